@@ -1,0 +1,2 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)

@@ -1,0 +1,5 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+if(NOT SDL2_FOUND)
+  message(FATAL_ERROR "SDL2 not found: install libsdl2-dev (scripts/setup.sh does)")
+endif()

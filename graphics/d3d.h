@@ -1,0 +1,15 @@
+// The device holder: creates the one device for the 640 x 480 game window.
+#pragma once
+
+#include "platform/device.h"
+
+class Cd3d {
+public:
+    platform::HRESULT Init(bool vsync, bool fullScreen);
+    ~Cd3d();
+    // Releases the device (the teardown's step for this holder).
+    void ReleaseDevice();
+
+    platform::Device* device = nullptr;
+    platform::PresentParameters present;
+};

@@ -1,0 +1,102 @@
+// The headless back end: no window, a virtual clock in which a sleep advances time at once,
+// input and messages fed from a script, every presented frame kept in memory, and sound mixed
+// by OpenAL Soft's loopback device in step with the virtual clock. A replay goes through the
+// very same game code as play.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// What a replay script says happens from a given frame on. Frame n is the n-th FrameStep,
+// counted by presented frames: the poll of frame n follows the n-th present.
+struct ScriptEvent {
+    enum class Kind { Keys, Quit, Drop };
+    int frame = 0;
+    Kind kind = Kind::Keys;
+    std::vector<uint8_t> keys;        // Keys: DirectInput codes held from this frame on
+    std::vector<std::string> files;   // Drop: the dropped paths
+};
+
+class HeadlessBackend : public Backend {
+public:
+    static constexpr int kAudioRate = 44100;
+
+    explicit HeadlessBackend(uint32_t startMs = 0, uint32_t workMs = 0);
+    ~HeadlessBackend() override;
+
+    uint32_t TimeGetTime() override;
+    void Sleep(uint32_t ms) override;
+    bool AcquireSingleInstance(const char* name) override;
+    bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
+    void ShowGameWindow() override;
+    void MessageBox(const char* textUtf8) override;
+    bool PeekMessage(Message& out) override;
+    void PostQuitMessage() override;
+    bool ReadKeyboard(uint8_t keyState[256]) override;
+    bool OpenController() override;
+    bool ReadController(ControllerState& state) override;
+    void Present(const uint32_t* argb, int width, int height, int pitch) override;
+    SoundDevice* OpenSoundDevice() override;
+    void CloseSoundDevice(SoundDevice* device) override;
+
+    // Replay control.
+    void SetScript(std::vector<ScriptEvent> events);
+    void SetFrameLimit(int frames) { frameLimit_ = frames; }  // quit posted in that frame
+    void CaptureAudio(bool on) { captureAudio_ = on; }
+    void SetPresentHook(std::function<void(int frame, const uint32_t* argb, int w, int h, int pitch)> hook) {
+        presentHook_ = std::move(hook);
+    }
+
+    // Direct control, for tests.
+    void AdvanceTime(uint32_t ms);
+    void SetTime(uint32_t ms) { now_ = ms; }
+    void SetKeys(const uint8_t keyState[256]);
+    void SetKey(uint8_t code, bool down);
+    void SetFocus(bool focus) { focus_ = focus; }
+    void PostMessage(Message message) { queue_.push_back(std::move(message)); }
+    // A controller attached (at OpenController time) and its current state; unplugging
+    // makes reads fail.
+    void SetController(bool attached, const ControllerState& state = {});
+    void UnplugController() { controllerPlugged_ = false; }
+
+    int frame() const { return frame_; }
+    const std::vector<uint32_t>& lastFrame() const { return lastFrame_; }
+    const std::vector<int16_t>& audio() const { return audio_; }
+    const std::vector<std::string>& messageBoxes() const { return messageBoxes_; }
+    bool windowShown() const { return windowShown_; }
+
+private:
+    void ApplyScript();
+    void RenderAudioUntilNow();
+
+    uint32_t now_;
+    uint32_t workMs_;
+    uint64_t elapsedMs_ = 0;  // virtual time since start, never wraps
+    int frame_ = 0;
+    int frameLimit_ = 0;
+    bool focus_ = true;
+    bool windowShown_ = false;
+    uint8_t keys_[256] = {};
+    bool controllerAttached_ = false;
+    bool controllerPlugged_ = false;
+    ControllerState controller_;
+    std::deque<Message> queue_;
+    std::vector<ScriptEvent> script_;
+    size_t scriptNext_ = 0;
+    std::vector<uint32_t> lastFrame_;
+    std::function<void(int, const uint32_t*, int, int, int)> presentHook_;
+    SoundDevice* loopback_ = nullptr;
+    bool captureAudio_ = false;
+    uint64_t audioFramesRendered_ = 0;
+    std::vector<int16_t> audio_;
+    std::vector<std::string> messageBoxes_;
+};
+
+}  // namespace platform

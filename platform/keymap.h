@@ -1,0 +1,13 @@
+// SDL scancodes to the DirectInput key codes the input service counts in.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The DirectInput key code of an SDL scancode, or 0 for a key that has none.
+uint8_t DikFromScancode(int scancode);
+// The SDL scancode of a DirectInput key code, or 0 (SDL_SCANCODE_UNKNOWN) when there is none.
+int ScancodeFromDik(uint8_t dik);
+
+}  // namespace platform

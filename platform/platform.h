@@ -1,0 +1,97 @@
+// The narrow seam between the game and the machine. Everything above platform/ reads the
+// clock, sleeps, takes window messages, reads the keyboard and controller and presents
+// frames only through these calls. Two back ends stand behind them: the real one (an SDL2
+// window, the real clock) and the headless one (a virtual clock, scripted input, frames and
+// sound kept in memory), chosen once at start with InstallBackend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+
+// A window message, as the message drain of the frame cycle sees it.
+enum class MessageType {
+    Quit,       // the run must end; consumed by the drain, never dispatched
+    Destroy,    // the window is being closed by the user
+    DropFiles,  // files were dropped on the window; paths in `files`
+    Other,      // anything else (key messages and the like): dispatched to no effect
+};
+
+struct Message {
+    MessageType type = MessageType::Other;
+    std::vector<std::string> files;  // DropFiles only, in the order they were dropped
+};
+
+// The first game controller, as the input service reads it: axes already scaled to -6..6.
+struct ControllerState {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t buttons[16] = {};
+};
+
+class SoundDevice;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Milliseconds of an unsigned 32-bit clock that wraps; the game's only time source.
+    virtual uint32_t TimeGetTime() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+
+    // False when another copy of the game holds the instance lock.
+    virtual bool AcquireSingleInstance(const char* name) = 0;
+    virtual bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) = 0;
+    virtual void ShowGameWindow() = 0;
+    virtual void MessageBox(const char* textUtf8) = 0;
+
+    // Takes the next queued message, if any.
+    virtual bool PeekMessage(Message& out) = 0;
+    virtual void PostQuitMessage() = 0;
+
+    // Fills the 256-byte DirectInput-numbered key state (high bit = down). False when the
+    // keyboard cannot be acquired (the window lacks the focus); the state is then untouched.
+    virtual bool ReadKeyboard(uint8_t keyState[256]) = 0;
+    // True when a controller was attached at the time of the call (the first one).
+    virtual bool OpenController() = 0;
+    // False when the controller cannot be read (unplugged); the state is then untouched.
+    virtual bool ReadController(ControllerState& state) = 0;
+
+    // Shows one finished 640 x 480 frame of 0xAARRGGBB pixels (pitch in pixels).
+    virtual void Present(const uint32_t* argb, int width, int height, int pitch) = 0;
+
+    // The sound device the sound service plays through, or null when there is none.
+    virtual SoundDevice* OpenSoundDevice() = 0;
+    virtual void CloseSoundDevice(SoundDevice* device) = 0;
+};
+
+// The back end every call below goes to. Installed once by main, before anything else.
+void InstallBackend(Backend* backend);
+Backend& CurrentBackend();
+
+inline uint32_t TimeGetTime() { return CurrentBackend().TimeGetTime(); }
+inline void Sleep(uint32_t ms) { CurrentBackend().Sleep(ms); }
+inline bool PeekMessage(Message& out) { return CurrentBackend().PeekMessage(out); }
+inline void PostQuitMessage() { CurrentBackend().PostQuitMessage(); }
+inline void MessageBox(const char* textUtf8) { CurrentBackend().MessageBox(textUtf8); }
+
+// Text handed to the platform is kept in code page 932 by the game; the machine speaks
+// UTF-8. Bytes that do not decode are replaced, never dropped silently.
+std::string Cp932ToUtf8(const char* cp932);
+
+// The folder that holds the running executable, with a trailing slash.
+std::string ExecutableFolder();
+void SetWorkingFolder(const std::string& folder);
+
+// Writes 0xAARRGGBB pixels as an RGB PNG. False on any failure.
+bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game, its tools and its tests need. Safe to run again.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config clang
+  libsdl2-dev libopenal-dev libvorbis-dev libogg-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
