@@ -40,3 +40,6 @@ bool Collide(Clife* sender, Clife* receiver, const char* text);
 void DeleteObject(Clife* object);
 // Whole-string comparison of a message against one of the vocabulary's texts.
 bool IsMessage(const char* text, const char* literal);
+// A position or size handed to drawing: truncated toward zero, held to the int32 range so that
+// an object that has wandered far off screen still truncates to a defined value.
+int32_t Trunc(double value);
