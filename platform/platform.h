@@ -47,6 +47,9 @@ public:
     virtual uint32_t TimeGetTime() = 0;
     virtual void Sleep(uint32_t ms) = 0;
 
+    // Brings up the display connection the window needs. False (with the cause on stderr)
+    // when there is no display to open a window on.
+    virtual bool StartVideo() { return true; }
     // False when another copy of the game holds the instance lock.
     virtual bool AcquireSingleInstance(const char* name) = 0;
     virtual bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Cd3d;
 class Cdraw;
@@ -57,5 +58,8 @@ void SetCommandLine(int argc, const char* const* argv);
 // Stores dropped paths from entry 0 upward, at most 256.
 void StoreDroppedFiles(const char* const* paths, int count);
 
-// The whole program after the back end is installed; returns the exit code.
-int RunProgram(int argc, const char* const* argv);
+// The whole program after the back end is installed; returns the exit code. The program
+// works in `workingFolder` (the executable's folder), or where it stands when that is empty.
+// An observer, when given, watches every frame of the run.
+int RunProgram(int argc, const char* const* argv, const std::string& workingFolder,
+               FrameObserver* observer = nullptr);

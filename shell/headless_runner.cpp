@@ -1,0 +1,325 @@
+#include "shell/headless_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/stage.h"
+#include "platform/platform.h"
+#include "shell/app.h"
+
+const char* const kHeadlessUsage =
+    "usage: perumia-headless [--frames N] [--start-ms T] [--script FILE] [--log FILE]\n"
+    "                        [--shot N:FILE.png]... [--audio FILE.wav] [--work-ms W]\n";
+
+namespace {
+
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || text[0] == '-' || value > limit) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+struct KeyName {
+    const char* name;
+    uint8_t code;
+};
+constexpr KeyName kKeyNames[] = {
+    {"ESCAPE", 0x01}, {"O", 0x18}, {"Z", 0x2C}, {"UP", 0xC8}, {"LEFT", 0xCB}, {"RIGHT", 0xCD}, {"DOWN", 0xD0},
+};
+
+bool ParseKey(const std::string& token, uint8_t& code) {
+    for (const KeyName& key : kKeyNames) {
+        if (token == key.name) {
+            code = key.code;
+            return true;
+        }
+    }
+    uint64_t value = 0;
+    if (ParseNumber(token, 255, value) && value >= 1) {
+        code = static_cast<uint8_t>(value);
+        return true;
+    }
+    return false;
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.string();
+}
+
+// The replay log: one JSON object per frame once the scene exists.
+class ReplayLog : public FrameObserver {
+public:
+    explicit ReplayLog(std::FILE* file) : file_(file) {}
+
+    void AfterCues(const int* cues, int cueCount) override {
+        ++frame_;
+        const Cstage* stage = g_app ? g_app->scene : nullptr;
+        if (!file_ || !stage) {
+            return;
+        }
+        line_.clear();
+        Append("{\"frame\":%d,\"ms\":%u,\"allow\":%d", frame_, platform::TimeGetTime(), stage->allow);
+        const Cfactory* factory = dynamic_cast<const Cfactory*>(stage->factorySlot);
+        Append(",\"rest\":%d,\"gameOver\":%d", factory ? factory->rest : 0, stage->gameOver);
+        if (const Cstigma* player = dynamic_cast<const Cstigma*>(stage->playerSlot)) {
+            Append(",\"player\":{\"x\":%.17g,\"y\":%.17g,\"frame\":%d,\"angle\":%d,\"alive\":%s}", player->x,
+                   player->y, player->frame, player->angle, player->alive ? "true" : "false");
+        } else {
+            Append(",\"player\":null");
+        }
+        Append(",\"belts\":[");
+        bool first = true;
+        for (const Slot& slot : stage->fixedSlots) {
+            if (const Cbelt* belt = dynamic_cast<const Cbelt*>(slot)) {
+                Append(first ? "%d" : ",%d", belt->direction);
+                first = false;
+            }
+        }
+        Append("],\"sweets\":[");
+        first = true;
+        for (int i = 0; i < 32; ++i) {
+            if (const Cchoco* sweet = dynamic_cast<const Cchoco*>(stage->chocoSlots[i])) {
+                Append("%s{\"slot\":%d,\"x\":%.17g,\"y\":%.17g,\"vy\":%.17g,\"brown\":%s,\"count\":%d}",
+                       first ? "" : ",", i, sweet->x, sweet->y, sweet->vy, sweet->colour ? "true" : "false",
+                       sweet->count);
+                first = false;
+            }
+        }
+        Append("],\"cues\":[");
+        for (int i = 0; i < cueCount; ++i) {
+            Append(i ? ",%d" : "%d", cues[i]);
+        }
+        Append("]}\n");
+        std::fputs(line_.c_str(), file_);
+    }
+
+private:
+    template <typename... Args>
+    void Append(const char* format, Args... args) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, format, args...);
+        line_ += buffer;
+    }
+
+    std::FILE* file_;
+    int frame_ = 0;
+    std::string line_;
+};
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    auto u32 = [&](uint32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, file);
+    };
+    auto u16 = [&](uint16_t v) {
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, file);
+    };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, file);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    std::fwrite("data", 1, 4, file);
+    u32(bytes);
+    for (int16_t s : samples) {
+        u16(static_cast<uint16_t>(s));
+    }
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value after " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        uint64_t number = 0;
+        if (arg == "--frames") {
+            if (!ParseNumber(value, 0x7FFFFFFF, number) || number < 1) {
+                error = "--frames takes a whole number from 1";
+                return false;
+            }
+            options.frames = static_cast<int>(number);
+        } else if (arg == "--start-ms") {
+            if (!ParseNumber(value, 0xFFFFFFFFu, number)) {
+                error = "--start-ms takes a whole number from 0 to 4294967295";
+                return false;
+            }
+            options.startMs = static_cast<uint32_t>(number);
+        } else if (arg == "--work-ms") {
+            if (!ParseNumber(value, 100000, number)) {
+                error = "--work-ms takes a whole number from 0 to 100000";
+                return false;
+            }
+            options.workMs = static_cast<uint32_t>(number);
+        } else if (arg == "--script") {
+            options.scriptPath = value;
+        } else if (arg == "--log") {
+            options.logPath = value;
+        } else if (arg == "--audio") {
+            options.audioPath = value;
+        } else if (arg == "--shot") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos || !ParseNumber(value.substr(0, colon), 0x7FFFFFFF, number) ||
+                number < 1 || colon + 1 == value.size()) {
+                error = "--shot takes N:FILE.png";
+                return false;
+            }
+            options.shots.emplace_back(static_cast<int>(number), value.substr(colon + 1));
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& events, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.resize(hash);
+        }
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) {
+            tokens.push_back(word);
+        }
+        if (tokens.empty()) {
+            continue;
+        }
+        const std::string where = "script line " + std::to_string(number) + ": ";
+        uint64_t frame = 0;
+        if (!ParseNumber(tokens[0], 0x7FFFFFFF, frame) || frame < 1) {
+            error = where + "a line starts with a frame number from 1, not '" + tokens[0] + "'";
+            return false;
+        }
+        platform::ScriptEvent event;
+        event.frame = static_cast<int>(frame);
+        if (tokens.size() >= 2 && tokens[1] == "quit") {
+            if (tokens.size() != 2) {
+                error = where + "quit takes nothing after it";
+                return false;
+            }
+            event.kind = platform::ScriptEvent::Kind::Quit;
+        } else if (tokens.size() >= 2 && tokens[1] == "drop") {
+            if (tokens.size() < 3) {
+                error = where + "drop needs at least one path";
+                return false;
+            }
+            event.kind = platform::ScriptEvent::Kind::Drop;
+            event.files.assign(tokens.begin() + 2, tokens.end());
+        } else {
+            event.kind = platform::ScriptEvent::Kind::Keys;
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                uint8_t code = 0;
+                if (!ParseKey(tokens[i], code)) {
+                    error = where + "unknown key '" + tokens[i] + "'";
+                    return false;
+                }
+                event.keys.push_back(code);
+            }
+        }
+        events.push_back(std::move(event));
+    }
+    return true;
+}
+
+int RunHeadless(const HeadlessOptions& options) {
+    std::vector<platform::ScriptEvent> events;
+    if (!options.scriptPath.empty()) {
+        std::ifstream in(options.scriptPath, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read the script %s\n", options.scriptPath.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!ParseScript(text.str(), events, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::FILE* log = nullptr;
+    if (!options.logPath.empty()) {
+        log = std::fopen(options.logPath.c_str(), "wb");
+        if (!log) {
+            std::fprintf(stderr, "cannot write the log %s\n", options.logPath.c_str());
+            return 2;
+        }
+    }
+    // The game works in its own folder; the runner's output paths stay where the user meant.
+    std::vector<std::pair<int, std::string>> shots;
+    for (const auto& [frame, path] : options.shots) {
+        shots.emplace_back(frame, Absolute(path));
+    }
+    const std::string audioPath = Absolute(options.audioPath);
+
+    platform::HeadlessBackend backend(options.startMs, options.workMs);
+    platform::InstallBackend(&backend);
+    backend.SetScript(std::move(events));
+    backend.SetFrameLimit(options.frames);
+    backend.CaptureAudio(!audioPath.empty());
+    bool shotsWritten = true;
+    if (!shots.empty()) {
+        backend.SetPresentHook([&](int frame, const uint32_t* argb, int w, int h, int pitch) {
+            for (const auto& [shotFrame, path] : shots) {
+                if (shotFrame == frame && !platform::WritePng(path.c_str(), argb, w, h, pitch)) {
+                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                    shotsWritten = false;
+                }
+            }
+        });
+    }
+    ReplayLog replay(log);
+    const char* const argv[] = {"perumia"};
+    int code = RunProgram(1, argv, platform::ExecutableFolder(), &replay);
+    if (log && std::fclose(log) != 0) {
+        code = code ? code : 1;
+    }
+    if (!audioPath.empty() && !WriteWav(audioPath, backend.audio(), platform::HeadlessBackend::kAudioRate)) {
+        std::fprintf(stderr, "cannot write %s\n", audioPath.c_str());
+        code = code ? code : 1;
+    }
+    if (!shotsWritten) {
+        code = code ? code : 1;
+    }
+    platform::InstallBackend(nullptr);
+    return code;
+}

@@ -1,0 +1,32 @@
+// perumia-headless: the very same game on the headless back end, as fast as the machine
+// allows. Tests, benchmarks and bug reports replay games through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+
+struct HeadlessOptions {
+    int frames = 600;
+    uint32_t startMs = 0;
+    uint32_t workMs = 0;
+    std::string scriptPath;
+    std::string logPath;
+    std::string audioPath;
+    std::vector<std::pair<int, std::string>> shots;  // frame, PNG path
+};
+
+// False with a message in `error` for arguments that do not parse.
+bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& options, std::string& error);
+
+// Reads a replay script: lines "F KEY...", "F quit", "F drop PATH...", '#' comments.
+// False with "script line L: ..." in `error` for the first bad line.
+bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& events, std::string& error);
+
+// Runs one game; returns the process exit code (2 for a bad script).
+int RunHeadless(const HeadlessOptions& options);
+
+extern const char* const kHeadlessUsage;
