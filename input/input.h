@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 namespace input_code {
+constexpr int kNone = 0;
 constexpr int kEscape = 0x01;
 constexpr int kO = 0x18;
 constexpr int kZ = 0x2C;
@@ -15,38 +16,59 @@ constexpr int kUp = 0xC8;
 constexpr int kLeft = 0xCB;
 constexpr int kRight = 0xCD;
 constexpr int kDown = 0xD0;
+constexpr int kKeyCount = 256;
 constexpr int kFirstButton = 256;
+constexpr int kButtonCount = 16;
 constexpr int kCodeCount = 272;  // keys 0..255, buttons 256..271
+// Stick directions exist only as bindings: they have no counters or stamps.
 constexpr int kStickLeft = 1001, kStickRight = 1002, kStickUp = 1003, kStickDown = 1004;
+constexpr int kStickThreshold = 2;  // axes run -6..6; beyond +-2 counts as pushed
 }  // namespace input_code
+
+constexpr int kActionCount = 16;
+constexpr int kBindingsPerAction = 8;
+constexpr int kKeyNameCount = 276;  // one per input code: 256 keys, 16 buttons, 4 directions
+constexpr int kKeyNameSize = 32;
+constexpr int kScratchSize = 512;
+constexpr uint32_t kPressStampDelay = 200;
+constexpr uint32_t kRateWindow = 1000;
+// Relative to the game's folder, which is the working directory.
+constexpr const char* kKeyNamePath = "data/commons/diktochar.txt";
 
 class Cinput {
 public:
+    // Reseeds the game's generator and rand() from the clock, finds the controller, clears
+    // every counter and reads the key-name table.
     Cinput();
     ~Cinput();
 
-    platform::HRESULT Init();
+    // Once per frame: the frame-rate meter, then the keyboard, the controller and the actions.
     void Poll();
-    // Formats into the scratch text and returns it; valid until the next call.
+    // Formats into the scratch text and returns it; valid until the next call. A result
+    // longer than 511 characters is cut there.
     const char* FormatText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Whether an input code (key, button or stick direction) is down right now.
     bool IsDown(int code) const;
 
-    char keyNames[276][32] = {};
+    char keyNames[kKeyNameCount][kKeyNameSize] = {};
     uint32_t pressStamp[input_code::kCodeCount] = {};
     int32_t held[input_code::kCodeCount] = {};
-    int32_t actionHeld[16] = {};
-    int32_t bindings[16][8] = {};
-    uint8_t keyState[256] = {};
+    int32_t actionHeld[kActionCount] = {};
+    int32_t bindings[kActionCount][kBindingsPerAction] = {};
+    uint8_t keyState[input_code::kKeyCount] = {};
     int32_t frameRate = 60;
     int32_t windowFrames = 0;
     uint32_t windowEnd = 0;
     int32_t frameCount = 0;
-    char scratch[512] = {};
-    bool keyboard = false;    // the keyboard device exists
+    char scratch[kScratchSize] = {};
     bool controller = false;  // a controller was attached at construction
     platform::ControllerState controllerState;
+
+private:
+    void Count(int code, bool down);
 };
 
-// Reads the key-name table, one entry per line; a missing file leaves every entry empty.
-void ReadKeyNames(const char* path, char names[276][32]);
+// Reads the key-name table, one entry per line (a line break right after a byte of 0x80 or
+// above belongs to the entry); entries are cut at 31 bytes. A missing file leaves every
+// entry empty.
+void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]);

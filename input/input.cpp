@@ -1,0 +1,144 @@
+#include "input/input.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "random/sfmt.h"
+
+namespace {
+
+// Counters saturate rather than overflow after a very long hold.
+void Increment(int32_t& counter) {
+    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
+
+// The clock wraps every 49.7 days; compare by difference so the meter keeps running across it.
+bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+
+}  // namespace
+
+Cinput::Cinput() {
+    g_random.Seed(platform::TimeGetTime());
+    controller = platform::CurrentBackend().OpenController();
+    std::srand(platform::TimeGetTime());
+
+    std::memset(keyState, 0, sizeof keyState);
+    std::memset(actionHeld, 0, sizeof actionHeld);
+    std::memset(bindings, 0, sizeof bindings);
+    std::memset(held, 0, sizeof held);
+    std::memset(pressStamp, 0, sizeof pressStamp);
+    controllerState = platform::ControllerState{};
+
+    windowEnd = platform::TimeGetTime() + kRateWindow;
+    windowFrames = 0;
+    frameRate = 60;
+    frameCount = 0;
+
+    ReadKeyNames(kKeyNamePath, keyNames);
+}
+
+Cinput::~Cinput() = default;
+
+void Cinput::Count(int code, bool down) {
+    if (!down) {
+        held[code] = 0;
+        return;
+    }
+    if (held[code] == 0) pressStamp[code] = platform::TimeGetTime() + kPressStampDelay;
+    Increment(held[code]);
+}
+
+void Cinput::Poll() {
+    // Several windows may have passed since the last poll; the empty ones keep the last rate.
+    while (Later(platform::TimeGetTime(), windowEnd)) {
+        windowEnd += kRateWindow;
+        if (windowFrames != 0) frameRate = windowFrames;
+        windowFrames = 0;
+    }
+    Increment(frameCount);
+    Increment(windowFrames);
+
+    // Without the focus the keyboard can't be read and the last state stands.
+    platform::Backend& backend = platform::CurrentBackend();
+    backend.ReadKeyboard(keyState);
+    for (int code = 0; code < input_code::kKeyCount; ++code) Count(code, (keyState[code] & 0x80) != 0);
+
+    if (controller) {
+        // An unplugged stick reads as centred; its buttons keep the last state read.
+        controllerState.x = 0;
+        controllerState.y = 0;
+        backend.ReadController(controllerState);
+        for (int b = 0; b < input_code::kButtonCount; ++b)
+            Count(input_code::kFirstButton + b, controllerState.buttons[b] != 0);
+    }
+
+    for (int a = 0; a < kActionCount; ++a) {
+        bool active = false;
+        for (int code : bindings[a]) active = active || IsDown(code);
+        if (active)
+            Increment(actionHeld[a]);
+        else
+            actionHeld[a] = 0;
+    }
+}
+
+bool Cinput::IsDown(int code) const {
+    using namespace input_code;
+    if (code >= 1 && code < kKeyCount) return (keyState[code] & 0x80) != 0;
+    if (!controller) return false;
+    if (code >= kFirstButton && code < kFirstButton + kButtonCount)
+        return controllerState.buttons[code - kFirstButton] != 0;
+    switch (code) {
+        case kStickLeft: return controllerState.x < -kStickThreshold;
+        case kStickRight: return controllerState.x > kStickThreshold;
+        case kStickUp: return controllerState.y < -kStickThreshold;
+        case kStickDown: return controllerState.y > kStickThreshold;
+        default: return false;
+    }
+}
+
+const char* Cinput::FormatText(const char* format, ...) {
+    std::memset(scratch, 0, sizeof scratch);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(scratch, sizeof scratch, format, args);
+    va_end(args);
+    return scratch;
+}
+
+void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]) {
+    std::memset(names, 0, sizeof(char) * kKeyNameCount * kKeyNameSize);
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return;
+
+    // The table is a text file: a CR LF pair reads as one LF, as on the system it was made for.
+    int pending = std::fgetc(file);
+    auto nextByte = [&]() -> int {
+        int c = pending;
+        if (c == EOF) return EOF;
+        pending = std::fgetc(file);
+        if (c == '\r' && pending == '\n') {
+            c = '\n';
+            pending = std::fgetc(file);
+        }
+        return c;
+    };
+
+    for (int entry = 0; entry < kKeyNameCount; ++entry) {
+        char* name = names[entry];
+        int kept = 0;
+        int previous = -1;  // no byte of this line yet
+        for (int c; (c = nextByte()) != EOF;) {
+            // A line break right after a lead byte of a double-byte character is part of the
+            // name; an over-long name keeps its first 31 bytes.
+            const bool lineBreak = c == '\n' || c == '\r';
+            if (lineBreak && previous < 0x80) break;
+            if (kept < kKeyNameSize - 1) name[kept++] = static_cast<char>(c);
+            previous = c;
+        }
+    }
+    std::fclose(file);
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <SDL_scancode.h>
+
+#include "input/input.h"
+#include "platform/keymap.h"
+
+namespace {
+
+using platform::DikFromScancode;
+using platform::ScancodeFromDik;
+
+TEST(Keymap, KnownKeysBothWays) {
+    struct Case {
+        int scancode;
+        int dik;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, input_code::kEscape}, {SDL_SCANCODE_O, input_code::kO},
+        {SDL_SCANCODE_Z, input_code::kZ},           {SDL_SCANCODE_UP, input_code::kUp},
+        {SDL_SCANCODE_LEFT, input_code::kLeft},     {SDL_SCANCODE_RIGHT, input_code::kRight},
+        {SDL_SCANCODE_DOWN, input_code::kDown},     {SDL_SCANCODE_A, 0x1E},
+        {SDL_SCANCODE_0, 0x0B},                     {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_KP_ENTER, 0x9C},              {SDL_SCANCODE_KP_0, 0x52},
+        {SDL_SCANCODE_F1, 0x3B},                    {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_F15, 0x66},                   {SDL_SCANCODE_RCTRL, 0x9D},
+        {SDL_SCANCODE_LANG5, 0x94},                 {SDL_SCANCODE_INTERNATIONAL4, 0x79},
+        {SDL_SCANCODE_INTERNATIONAL5, 0x7B},        {SDL_SCANCODE_INTERNATIONAL2, 0x70},
+        {SDL_SCANCODE_INTERNATIONAL3, 0x7D},        {SDL_SCANCODE_INTERNATIONAL1, 0x73},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DikFromScancode(c.scancode), c.dik) << "scancode " << c.scancode;
+        EXPECT_EQ(ScancodeFromDik(static_cast<uint8_t>(c.dik)), c.scancode) << "dik " << c.dik;
+    }
+}
+
+TEST(Keymap, TablesAgree) {
+    int mapped = 0;
+    for (int dik = 0; dik < 256; ++dik) {
+        const int sc = ScancodeFromDik(static_cast<uint8_t>(dik));
+        if (sc != SDL_SCANCODE_UNKNOWN) {
+            ++mapped;
+            EXPECT_EQ(DikFromScancode(sc), dik) << "dik " << dik;
+        }
+    }
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const uint8_t dik = DikFromScancode(sc);
+        if (dik != 0) {
+            EXPECT_NE(ScancodeFromDik(dik), SDL_SCANCODE_UNKNOWN) << "scancode " << sc;
+        }
+    }
+    EXPECT_GE(mapped, 110);  // every key of a full Japanese keyboard has a code
+}
+
+TEST(Keymap, KeysWithoutCodeStayUp) {
+    EXPECT_EQ(DikFromScancode(SDL_SCANCODE_UNKNOWN), 0);
+    EXPECT_EQ(DikFromScancode(SDL_SCANCODE_F24), 0);
+    EXPECT_EQ(DikFromScancode(-1), 0);
+    EXPECT_EQ(DikFromScancode(SDL_NUM_SCANCODES), 0);
+    EXPECT_EQ(ScancodeFromDik(0), SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(ScancodeFromDik(0xFF), SDL_SCANCODE_UNKNOWN);
+}
+
+}  // namespace
