@@ -4,20 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/audio.h"
 #include "platform/platform.h"
 
-namespace platform {
-class SoundDevice;
-class SoundBuffer;
-}  // namespace platform
-
+// One request row. A requester writes `remaining`, `measures`, `division` and `offset`;
+// the row falls due on the grid of `measures`/`division` measures shifted by `offset` steps.
 struct SoundCue {
-    int32_t played = 0;
-    int32_t remaining = 0;
-    int32_t measures = 0;
-    int32_t division = 0;
-    int32_t offset = 0;
+    int32_t played = 0;     // 1 once fired since the latest AdvanceClock
+    int32_t remaining = 0;  // plays owed: 0 idle, > 0 counted down, < 0 unlimited
+    int32_t measures = 0;   // -1: due at the next scan; else the period in grid steps
+    int32_t division = 0;   // grid steps per measure
+    int32_t offset = 0;     // grid shift in steps, 0 to measures - 1
 };
 
 constexpr int kSoundRows = 1350;
@@ -25,6 +24,27 @@ constexpr int kSoundRows = 1350;
 constexpr int kCueChange = 1;
 constexpr int kCueHit = 2;
 constexpr int kCueMusic = 10;
+
+// A sound decoded whole from its file, before it goes to the device.
+struct DecodedSound {
+    DecodedSound() = default;
+    DecodedSound(const DecodedSound&) = delete;
+    DecodedSound& operator=(const DecodedSound&) = delete;
+    ~DecodedSound() { delete[] data; }
+
+    platform::SoundFormat format;
+    uint32_t bytes = 0;       // the buffer size; what the file does not fill is zero
+    uint32_t decoded = 0;     // bytes that came from the file
+    uint8_t* data = nullptr;  // `bytes` bytes
+};
+
+// Ogg Vorbis when the next-to-last character of the name is 'g', WAV otherwise.
+bool IsOggName(const char* fileName);
+// Opens a file named the game's way ("data\\bgm.ogg": backslashes separate folders).
+FILE* OpenDataFile(const char* fileName);
+// Reads a whole WAV or Ogg Vorbis file; S_OK, or E_FAIL with `out` left empty. The file is
+// closed once whatever happens.
+platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
 
 class Csound {
 public:
@@ -50,6 +70,9 @@ public:
     int32_t voiceCount = 8;
     platform::SoundDevice* device = nullptr;
     platform::SoundBuffer* buffers[kSoundRows] = {};
-    platform::SoundBuffer** voices[kSoundRows] = {};
+    platform::SoundVoice** voices[kSoundRows] = {};
     int32_t nextVoice[kSoundRows] = {};
+
+private:
+    void EmptyRow(int row);
 };

@@ -1,0 +1,151 @@
+#include <cstring>
+#include <new>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "sound/sound.h"
+
+using platform::E_FAIL;
+using platform::HRESULT;
+using platform::S_OK;
+
+namespace {
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Fills the format from the three values the file gives; false when the device could not
+// play them (only 1 or 2 channels of 8 or 16 bits, at a rate above 0).
+bool MakeFormat(uint32_t channels, uint32_t rate, uint32_t bits, platform::SoundFormat& format) {
+    if (channels < 1 || channels > 2 || rate == 0 || (bits != 8 && bits != 16)) return false;
+    format.channels = static_cast<uint16_t>(channels);
+    format.samplesPerSec = rate;
+    format.bitsPerSample = static_cast<uint16_t>(bits);
+    // Recomputed, never taken from the file.
+    format.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+    format.avgBytesPerSec = format.blockAlign * rate;
+    return true;
+}
+
+bool Allocate(uint32_t bytes, DecodedSound& out) {
+    out.data = new (std::nothrow) uint8_t[bytes]();
+    if (!out.data) return false;
+    out.bytes = bytes;
+    return true;
+}
+
+// The header by its fixed offsets, then a scan for the end of the "data" chunk id, then the
+// announced size and the samples. The scan and the samples stop at the end of the file: an
+// announced size beyond it is cut to what the file holds.
+HRESULT DecodeWav(FILE* file, DecodedSound& out) {
+    uint8_t header[36];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) return E_FAIL;
+    if (!MakeFormat(ReadU16(header + 22), ReadU32(header + 24), ReadU16(header + 34), out.format))
+        return E_FAIL;
+
+    int previous = EOF;
+    int current;
+    while ((current = std::fgetc(file)) != EOF) {
+        if (previous == 't' && current == 'a') break;
+        previous = current;
+    }
+    if (current == EOF) return E_FAIL;
+
+    uint8_t size[4];
+    if (std::fread(size, 1, sizeof size, file) != sizeof size) return E_FAIL;
+    uint32_t bytes = ReadU32(size);
+
+    const long start = std::ftell(file);
+    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return E_FAIL;
+    const long end = std::ftell(file);
+    if (end < start || std::fseek(file, start, SEEK_SET) != 0) return E_FAIL;
+    const uint64_t held = static_cast<uint64_t>(end - start);
+    if (bytes > held) bytes = static_cast<uint32_t>(held);
+    if (bytes > platform::kMaxSoundBufferBytes || !Allocate(bytes, out)) return E_FAIL;
+
+    out.decoded = static_cast<uint32_t>(std::fread(out.data, 1, bytes, file));
+    return S_OK;
+}
+
+// Decoded whole to 16-bit signed little-endian PCM into a buffer of 2 x samples x channels
+// bytes plus 8192 bytes of spare room. The decoder owns the file once ov_open succeeds.
+HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
+    OggVorbis_File vorbis;
+    if (ov_open(file, &vorbis, nullptr, 0) < 0) {
+        std::fclose(file);
+        return E_FAIL;
+    }
+    HRESULT hr = E_FAIL;
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
+    if (info && info->rate > 0 && info->rate <= 0xFFFFFFFFl && total > 0 &&
+        MakeFormat(static_cast<uint32_t>(info->channels), static_cast<uint32_t>(info->rate), 16,
+                   out.format)) {
+        // The total is what the stream claims: a size past the largest buffer fails here,
+        // before anything is allocated.
+        const uint64_t bytes = 2ull * static_cast<uint64_t>(total) * out.format.channels + 8192;
+        if (bytes <= platform::kMaxSoundBufferBytes && Allocate(static_cast<uint32_t>(bytes), out)) {
+            char block[4096];
+            int stream = 0;
+            int failures = 0;
+            while (out.decoded < out.bytes) {
+                const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
+                if (got == 0) break;
+                if (got < 0) {
+                    // A hole or a damaged page is passed over; a fault that never clears ends
+                    // the read rather than spin.
+                    if (++failures > 64) break;
+                    continue;
+                }
+                failures = 0;
+                uint32_t n = static_cast<uint32_t>(got);
+                if (n > out.bytes - out.decoded) n = out.bytes - out.decoded;
+                std::memcpy(out.data + out.decoded, block, n);
+                out.decoded += n;
+            }
+            hr = S_OK;
+        }
+    }
+    ov_clear(&vorbis);
+    return hr;
+}
+
+}  // namespace
+
+bool IsOggName(const char* fileName) {
+    const size_t length = std::strlen(fileName);
+    return length >= 2 && fileName[length - 2] == 'g';
+}
+
+FILE* OpenDataFile(const char* fileName) {
+    char path[512];
+    size_t i = 0;
+    for (; fileName[i] != '\0' && i + 1 < sizeof path; ++i)
+        path[i] = fileName[i] == '\\' ? '/' : fileName[i];
+    path[i] = '\0';
+    return std::fopen(path, "rb");
+}
+
+HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
+    const bool ogg = IsOggName(fileName);
+    FILE* file = OpenDataFile(fileName);
+    if (!file) return E_FAIL;
+    HRESULT hr;
+    if (ogg) {
+        hr = DecodeOgg(file, out);
+    } else {
+        hr = DecodeWav(file, out);
+        std::fclose(file);
+    }
+    if (hr != S_OK) {
+        delete[] out.data;
+        out.data = nullptr;
+        out.bytes = 0;
+        out.decoded = 0;
+        out.format = {};
+    }
+    return hr;
+}

@@ -1,0 +1,74 @@
+#include "sound/sound.h"
+
+using platform::E_FAIL;
+using platform::HRESULT;
+using platform::S_OK;
+
+Csound::Csound() {
+    ResetScheduler(120);
+    voiceCount = 8;
+    // No device is no failure: the game runs silent.
+    device = platform::CurrentBackend().OpenSoundDevice();
+    for (int row = 0; row < kSoundRows; ++row) {
+        buffers[row] = nullptr;
+        voices[row] = nullptr;
+        nextVoice[row] = 0;
+    }
+}
+
+Csound::~Csound() {
+    // Voices go before the buffers they play, buffers before the device.
+    for (platform::SoundVoice**& list : voices) {
+        if (!list) continue;
+        for (int i = 0; i < voiceCount; ++i) platform::ReleaseSoundVoice(list[i]);
+        delete[] list;
+        list = nullptr;
+    }
+    for (platform::SoundBuffer*& buffer : buffers) {
+        platform::ReleaseSoundBuffer(buffer);
+        buffer = nullptr;
+    }
+    platform::CurrentBackend().CloseSoundDevice(device);
+    device = nullptr;
+}
+
+void Csound::EmptyRow(int row) {
+    if (voices[row]) {
+        for (int i = 0; i < voiceCount; ++i) platform::ReleaseSoundVoice(voices[row][i]);
+        delete[] voices[row];
+        voices[row] = nullptr;
+    }
+    platform::ReleaseSoundBuffer(buffers[row]);
+    buffers[row] = nullptr;
+}
+
+HRESULT Csound::LoadSound(int row, const char* baseName) {
+    char fileName[512];
+    std::snprintf(fileName, sizeof fileName, "%s.wav", baseName);
+    if (LoadSoundFile(fileName, row) == S_OK) return S_OK;
+    std::snprintf(fileName, sizeof fileName, "%s.ogg", baseName);
+    return LoadSoundFile(fileName, row) == S_OK ? S_OK : E_FAIL;
+}
+
+HRESULT Csound::LoadSoundFile(const char* fileName, int row) {
+    if (row < 0 || row >= kSoundRows) return E_FAIL;
+    // A failure from here on leaves the row empty, even when it held a sound before.
+    EmptyRow(row);
+    if (!device) return E_FAIL;
+
+    DecodedSound sound;
+    if (DecodeSoundFile(fileName, sound) != S_OK) return E_FAIL;
+    buffers[row] = platform::CreateSoundBuffer(device, sound.format, sound.data, sound.bytes);
+    if (!buffers[row]) return E_FAIL;
+    voices[row] = new platform::SoundVoice*[voiceCount];
+    for (int i = 0; i < voiceCount; ++i) voices[row][i] = platform::DuplicateSoundBuffer(buffers[row]);
+    return S_OK;
+}
+
+HRESULT Csound::PlaySoundRow(int row) {
+    if (row < 0 || row >= kSoundRows || !buffers[row]) return E_FAIL;
+    // A voice that could not be made stays silent on its turn; the turn still passes.
+    platform::PlayVoice(voices[row][nextVoice[row]]);
+    nextVoice[row] = (nextVoice[row] + 1) % voiceCount;
+    return S_OK;
+}
