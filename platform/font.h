@@ -1,11 +1,12 @@
 // Font rasterising on FreeType, with the typeface found through fontconfig when the game's
-// own font file is missing.
+// own font file is missing. Text is drawn straight into a colour surface.
 #pragma once
 
 #include <cstdint>
 
 namespace platform {
 
+struct Surface;
 class Font;
 
 // Makes a font file available to the fonts created after it (as the system's font table
@@ -13,6 +14,38 @@ class Font;
 void RegisterFontFile(const char* path);
 void UnregisterFontFile(const char* path);
 
+constexpr uint32_t ANSI_CHARSET = 0;
+constexpr uint32_t SHIFTJIS_CHARSET = 128;
+
+// A normal-weight, upright, fixed-pitch font. `height` works as in the Windows font API: a
+// positive height is the cell height (ascent plus descent), a negative one the em height, 0 a
+// default. Every face name gets the same typeface: the registered font file when FreeType
+// can open it, otherwise the system's monospace face. Null when no typeface can be opened or
+// the height is beyond any screen.
+Font* CreateFont(int height, uint32_t charSet, const char* face);
 void DestroyFont(Font* font);
+
+// The cell height and the baseline's distance below the cell top, in pixels.
+int FontCellHeight(const Font* font);
+int FontAscent(const Font* font);
+
+// Text-format flags: left- and top-aligned is 0.
+constexpr uint32_t TEXT_CENTER = 1;
+
+// Right and bottom are exclusive.
+struct TextRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Draws a byte string (ASCII, with code page 932 above 0x7F) into a colour surface: a new
+// line at each line break, cell height apart, starting at the rectangle's top; TEXT_CENTER
+// centres each line between the rectangle's left and right. Ink outside the rectangle or the
+// surface is cut off. Colour and alpha times the glyph's coverage are blended over the
+// surface as source-alpha over inverse-source-alpha, the alpha channel included.
+void DrawText(Font* font, Surface& target, const char* text, const TextRect& rect,
+              uint32_t format, uint32_t color);
 
 }  // namespace platform

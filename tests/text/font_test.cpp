@@ -1,0 +1,133 @@
+// The rasteriser on its own surfaces: placement in the cell, centring, clipping, blending.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/device.h"
+#include "platform/font.h"
+#include "text_support.h"
+
+namespace {
+
+using platform::TextRect;
+
+TEST(FontTest, InkStartsBelowTheCellTopAndSitsOnTheBaseline) {
+    for (int size : {18, 64}) {
+        SCOPED_TRACE(size);
+        FontHandle font(size);
+        ASSERT_TRUE(font.get());
+        EXPECT_EQ(platform::FontCellHeight(font.get()), size);
+        const int ascent = platform::FontAscent(font.get());
+        EXPECT_GT(ascent, size / 2);
+        EXPECT_LT(ascent, size);
+
+        platform::Surface surface = BlackSurface(640, 480);
+        const int x = 8, y = 40;
+        platform::DrawText(font.get(), surface, "E", TextRect{x, y, x + 640, 480}, 0, 0xFFFFFFFF);
+        const Ink ink = FindInk(surface, 0xFF000000);
+        ASSERT_TRUE(ink.any);
+        EXPECT_GE(ink.top, y + size / 8);       // capitals leave the cell's top for accents
+        EXPECT_NEAR(ink.bottom, y + ascent, 1);  // "E" ends on the baseline
+        EXPECT_GE(ink.left, x);
+    }
+}
+
+TEST(FontTest, LinesAreOneCellApart) {
+    FontHandle font(18);
+    platform::Surface one = BlackSurface(200, 100);
+    platform::Surface two = BlackSurface(200, 100);
+    platform::DrawText(font.get(), one, "Allow", TextRect{4, 10, 644, 480}, 0, 0xFFFFFFFF);
+    platform::DrawText(font.get(), two, "Allow\nAllow", TextRect{4, 10, 644, 480}, 0, 0xFFFFFFFF);
+    // The first line's ink stays in its cell, so the second is the first moved down 18 rows.
+    for (int yy = 0; yy < 100; ++yy) {
+        const int from = yy < 28 ? yy : yy - 18;
+        for (int xx = 0; xx < 200; ++xx) {
+            ASSERT_EQ(two.color[yy * 200 + xx], one.color[from * 200 + xx]) << xx << "," << yy;
+        }
+    }
+    EXPECT_TRUE(FindInk(two, 0xFF000000, 28, 100).any);
+}
+
+TEST(FontTest, CentredLinesSitInTheMiddleOfTheRectangle) {
+    FontHandle font(64);
+    for (int x : {0, -2, 2, 100}) {
+        SCOPED_TRACE(x);
+        platform::Surface surface = BlackSurface(800, 480);
+        platform::DrawText(font.get(), surface, "GAMEOVER", TextRect{x, 206, x + 640, 480},
+                           platform::TEXT_CENTER, 0xFFFFFFFF);
+        const Ink ink = FindInk(surface, 0xFF000000);
+        ASSERT_TRUE(ink.any);
+        EXPECT_NEAR((ink.left + ink.right) / 2.0, x + 320, 2.0);
+    }
+    // Each line is centred on its own.
+    platform::Surface surface = BlackSurface(640, 480);
+    platform::DrawText(font.get(), surface, "GAMEOVER\nGO", TextRect{0, 100, 640, 480},
+                       platform::TEXT_CENTER, 0xFFFFFFFF);
+    const Ink second = FindInk(surface, 0xFF000000, 164, 480);
+    ASSERT_TRUE(second.any);
+    EXPECT_NEAR((second.left + second.right) / 2.0, 320, 2.0);
+}
+
+TEST(FontTest, InkOutsideTheRectangleIsCutOff) {
+    FontHandle font(64);
+    // A surface larger than the rectangle, so the rectangle does the cutting.
+    platform::Surface surface = BlackSurface(1000, 600);
+    platform::DrawText(font.get(), surface, "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", TextRect{100, 450, 740, 480}, 0,
+                       0xFFFFFFFF);
+    const Ink ink = FindInk(surface, 0xFF000000);
+    ASSERT_TRUE(ink.any);
+    EXPECT_EQ(ink.bottom, 480);  // cut at row 480, not at the glyphs' own bottom
+    EXPECT_EQ(ink.right, 740);
+    EXPECT_GE(ink.top, 450);
+
+    // Off every edge of the surface: drawn where it shows, nothing written outside.
+    platform::Surface small = BlackSurface(40, 30);
+    for (const auto& [x, y] : {std::pair{-30, -20}, std::pair{20, 10}, std::pair{-5000, 5}}) {
+        platform::DrawText(font.get(), small, "GAMEOVER\nGAMEOVER", TextRect{x, y, x + 640, 480}, 0,
+                           0xFFFFFFFF);
+    }
+    EXPECT_TRUE(FindInk(small, 0xFF000000).any);
+    EXPECT_EQ(small.color.size(), 40u * 30u);
+}
+
+TEST(FontTest, ColourAndAlphaBlendSourceOver) {
+    FontHandle font(64);
+    platform::Surface surface = BlackSurface(640, 480);
+    const TextRect rect{8, 8, 648, 480};
+    platform::DrawText(font.get(), surface, "E", rect, 0, 0x80FF4000);
+    // The stem of the E is fully covered: src * a + dst * (1 - a), a = 128/255, alpha too.
+    const Ink ink = FindInk(surface, 0xFF000000);
+    ASSERT_TRUE(ink.any);
+    const uint32_t full = BrightestPixel(surface);
+    EXPECT_EQ(full, 0xBF800000u | (((0x40 * 128 + 127) / 255) << 8));
+    // Nowhere brighter than the colour allows, and partial coverage in between.
+    bool partial = false;
+    for (uint32_t pixel : surface.color) {
+        const uint32_t red = (pixel >> 16) & 0xFF;
+        EXPECT_LE(red, 0x80u);
+        partial |= red > 0 && red < 0x80;
+    }
+    EXPECT_TRUE(partial);  // anti-aliased edges
+
+    // Drawn again, it blends over what is there.
+    platform::DrawText(font.get(), surface, "E", rect, 0, 0x80FF4000);
+    EXPECT_EQ((BrightestPixel(surface) >> 16) & 0xFF, (255u * 128 + 128 * 127 + 127) / 255);
+
+    // A transparent colour leaves the surface alone.
+    platform::Surface clear = BlackSurface(640, 480);
+    platform::DrawText(font.get(), clear, "E", rect, 0, 0x00FFFFFF);
+    EXPECT_FALSE(FindInk(clear, 0xFF000000).any);
+}
+
+TEST(FontTest, HeightsFollowTheWindowsRules) {
+    FontHandle byEm(-18);
+    ASSERT_TRUE(byEm.get());
+    EXPECT_GT(platform::FontCellHeight(byEm.get()), 18);  // ascent plus descent exceed the em
+    FontHandle byDefault(0);
+    ASSERT_TRUE(byDefault.get());
+    EXPECT_GT(platform::FontCellHeight(byDefault.get()), 0);
+    FontHandle absurd(1 << 30);
+    EXPECT_EQ(absurd.get(), nullptr);
+}
+
+}  // namespace
