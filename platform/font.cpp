@@ -282,6 +282,14 @@ struct Clip {
     int64_t left, top, right, bottom;
 };
 
+// x * y / 255, rounded to nearest, as the device blends its channels.
+inline uint32_t Mul8(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The colour's alpha times the coverage is the source alpha; then source alpha over inverse
+// source alpha, per channel, alpha included, as the device's normal blending.
 void BlendGlyph(Surface& target, const Glyph& glyph, int64_t x, int64_t y, const Clip& clip,
                 uint32_t color) {
     const int64_t x0 = std::max(x, clip.left);
@@ -289,23 +297,22 @@ void BlendGlyph(Surface& target, const Glyph& glyph, int64_t x, int64_t y, const
     const int64_t y0 = std::max(y, clip.top);
     const int64_t y1 = std::min(y + glyph.rows, clip.bottom);
     const uint32_t alpha = color >> 24;
-    const uint32_t red = (color >> 16) & 0xFF;
-    const uint32_t green = (color >> 8) & 0xFF;
-    const uint32_t blue = color & 0xFF;
     for (int64_t row = y0; row < y1; ++row) {
         const uint8_t* coverage = glyph.coverage.data() + (row - y) * glyph.width - x;
         uint32_t* pixels = target.color.data() + row * target.width;
         for (int64_t col = x0; col < x1; ++col) {
-            const uint32_t a = (alpha * coverage[col] + 127) / 255;
+            const uint32_t a = Mul8(alpha, coverage[col]);
             if (a == 0) {
                 continue;  // the alpha test keeps fully transparent pixels out
             }
-            const uint32_t inv = 255 - a;
-            const uint32_t d = pixels[col];
-            const auto mix = [&](uint32_t s, uint32_t shift) {
-                return ((s * a + ((d >> shift) & 0xFF) * inv + 127) / 255) << shift;
-            };
-            pixels[col] = mix(a, 24) | mix(red, 16) | mix(green, 8) | mix(blue, 0);
+            const uint32_t source = (a << 24) | (color & 0x00FFFFFF);
+            const uint32_t dest = pixels[col];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t c = Mul8((source >> shift) & 0xFF, a) + Mul8((dest >> shift) & 0xFF, 255 - a);
+                out |= std::min(c, 255u) << shift;
+            }
+            pixels[col] = out;
         }
     }
 }

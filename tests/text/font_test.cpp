@@ -70,15 +70,22 @@ TEST(FontTest, CentredLinesSitInTheMiddleOfTheRectangle) {
 
 TEST(FontTest, InkOutsideTheRectangleIsCutOff) {
     FontHandle font(64);
-    // A surface larger than the rectangle, so the rectangle does the cutting.
-    platform::Surface surface = BlackSurface(1000, 600);
-    platform::DrawText(font.get(), surface, "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", TextRect{100, 450, 740, 480}, 0,
-                       0xFFFFFFFF);
-    const Ink ink = FindInk(surface, 0xFF000000);
-    ASSERT_TRUE(ink.any);
-    EXPECT_EQ(ink.bottom, 480);  // cut at row 480, not at the glyphs' own bottom
-    EXPECT_EQ(ink.right, 740);
-    EXPECT_GE(ink.top, 450);
+    // Surfaces larger than the rectangle, so the rectangle does the cutting: the cut text is
+    // the whole text inside the rectangle and nothing outside.
+    const char* text = "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE\nWWWW";
+    platform::Surface whole = BlackSurface(1000, 600);
+    platform::Surface cut = BlackSurface(1000, 600);
+    platform::DrawText(font.get(), whole, text, TextRect{100, 430, 1000, 600}, 0, 0xFFFFFFFF);
+    platform::DrawText(font.get(), cut, text, TextRect{100, 430, 740, 480}, 0, 0xFFFFFFFF);
+    ASSERT_GT(FindInk(whole, 0xFF000000).right, 740);
+    ASSERT_GT(FindInk(whole, 0xFF000000).bottom, 480);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 1000; ++x) {
+            const bool inside = x >= 100 && x < 740 && y >= 430 && y < 480;
+            const size_t i = static_cast<size_t>(y) * 1000 + x;
+            ASSERT_EQ(cut.color[i], inside ? whole.color[i] : 0xFF000000u) << x << "," << y;
+        }
+    }
 
     // Off every edge of the surface: drawn where it shows, nothing written outside.
     platform::Surface small = BlackSurface(40, 30);
@@ -95,11 +102,11 @@ TEST(FontTest, ColourAndAlphaBlendSourceOver) {
     platform::Surface surface = BlackSurface(640, 480);
     const TextRect rect{8, 8, 648, 480};
     platform::DrawText(font.get(), surface, "E", rect, 0, 0x80FF4000);
-    // The stem of the E is fully covered: src * a + dst * (1 - a), a = 128/255, alpha too.
+    // The stem of the E is fully covered: src * a + dst * (1 - a) with a = 128/255, alpha too.
     const Ink ink = FindInk(surface, 0xFF000000);
     ASSERT_TRUE(ink.any);
     const uint32_t full = BrightestPixel(surface);
-    EXPECT_EQ(full, 0xBF800000u | (((0x40 * 128 + 127) / 255) << 8));
+    EXPECT_EQ(full, 0xBF802000u);  // alpha 128*128/255 + 255*127/255, red 255*128/255, green 64*128/255
     // Nowhere brighter than the colour allows, and partial coverage in between.
     bool partial = false;
     for (uint32_t pixel : surface.color) {
@@ -111,7 +118,7 @@ TEST(FontTest, ColourAndAlphaBlendSourceOver) {
 
     // Drawn again, it blends over what is there.
     platform::DrawText(font.get(), surface, "E", rect, 0, 0x80FF4000);
-    EXPECT_EQ((BrightestPixel(surface) >> 16) & 0xFF, (255u * 128 + 128 * 127 + 127) / 255);
+    EXPECT_EQ((BrightestPixel(surface) >> 16) & 0xFF, 192u);  // 128 + 128*127/255
 
     // A transparent colour leaves the surface alone.
     platform::Surface clear = BlackSurface(640, 480);
