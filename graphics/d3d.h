@@ -5,6 +5,8 @@
 
 class Cd3d {
 public:
+    // Fills the presentation parameters and creates the device: a window of its own unless
+    // fullScreen, presenting on the vertical blank when vsync, otherwise at once.
     platform::HRESULT Init(bool vsync, bool fullScreen);
     ~Cd3d();
     // Releases the device (the teardown's step for this holder).

@@ -36,6 +36,7 @@ struct TargetSlot {
 constexpr int kTextureSlots = 256;
 constexpr int kTargetSlots = 16;
 constexpr int kFontSlots = 32;
+constexpr int kQuadBufferVertices = 2304 / sizeof(platform::Vertex);
 constexpr uint32_t kOwnSize = 0xFFFFFFFFu;  // LoadTexture: the picture's own size
 constexpr uint32_t DT_LEFT = 0;
 constexpr uint32_t DT_CENTER = 1;
@@ -43,6 +44,7 @@ constexpr uint32_t DT_CENTER = 1;
 class Cdraw {
 public:
     explicit Cdraw(platform::Device* device);
+    ~Cdraw();  // runs Release if the owner has not
     platform::HRESULT Init(platform::Device* device);
     void Release();
 
@@ -64,5 +66,5 @@ public:
     char fontFaces[kFontSlots][32] = {};
     TextureSlot* textures = nullptr;  // kTextureSlots, owned
     TargetSlot* targets = nullptr;    // kTargetSlots, owned
-    bool vertexBuffer = false;        // the shared quad buffer exists
+    platform::Vertex* vertexBuffer = nullptr;  // kQuadBufferVertices, owned; a quad uses the first four
 };

@@ -3,6 +3,16 @@
 // selection, viewport, world/view/projection, one texture stage, the two blend factors that
 // change at run time, clear, and a two-triangle strip of the 24-byte quad vertex.
 //
+// The rest of the game's fixed state is built in rather than settable: no lighting, texel x
+// vertex colour for colour and alpha, alpha test "greater than 0", depth test less-or-equal
+// with depth writes, counter-clockwise triangles culled, point sampling of the top level with
+// wrap addressing.
+//
+// Rasterising follows Direct3D 9: pixel centres at integer coordinates, the top-left fill
+// rule, positions snapped to 1/256 pixel and texture coordinates to 1/256 texel before
+// coverage and texel choice, so that values that are whole up to float rounding land where
+// the exact value would.
+//
 // Surfaces and textures are owned by whoever created them (the graphics service) and may
 // outlive the device: the service releases them after the device is gone.
 #pragma once
@@ -33,6 +43,9 @@ struct Surface {
     int height = 0;
     std::vector<uint32_t> color;  // width * height, row by row; empty for a depth surface
     std::vector<float> depth;     // width * height; empty for a colour surface
+
+    static Surface MakeColor(int width, int height);
+    static Surface MakeDepth(int width, int height);
 };
 
 // A texture: its top level as a colour surface (only that level is ever sampled).
@@ -58,6 +71,7 @@ enum RenderState : uint32_t {
     RS_DESTBLEND = 20,
 };
 enum Blend : uint32_t {
+    BLEND_ZERO = 1,
     BLEND_ONE = 2,
     BLEND_SRCALPHA = 5,
     BLEND_INVSRCALPHA = 6,
@@ -82,34 +96,72 @@ constexpr uint32_t PRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
 
 class Device {
 public:
-    // Creates the back buffer and its depth buffer as the parameters ask.
+    // Creates the back buffer (and its depth buffer when asked for) at the parameters' size.
     explicit Device(const PresentParameters& present);
 
     HRESULT BeginScene();
     HRESULT EndScene();
     // Hands the back buffer to the back end (Backend::Present).
     HRESULT Present();
+    // Clears the viewport's rectangle of the current target and/or its depth buffer.
     HRESULT Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
 
-    Surface* GetBackBuffer();
-    Surface* GetBackDepth();
+    Surface* GetBackBuffer() { return &backBuffer_; }
+    Surface* GetBackDepth() { return present_.enableAutoDepthStencil ? &backDepth_ : nullptr; }
+    // Like Direct3D 9, selecting a render target resets the viewport to the whole target.
     HRESULT SetRenderTarget(Surface* color);
     HRESULT SetDepthStencilSurface(Surface* depth);
-    Surface* GetRenderTarget() const;
-    Surface* GetDepthStencilSurface() const;
+    Surface* GetRenderTarget() const { return target_; }
+    Surface* GetDepthStencilSurface() const { return depth_; }
     HRESULT SetViewport(const Viewport& viewport);
+    const Viewport& GetViewport() const { return viewport_; }
     HRESULT SetTransform(TransformType type, const Matrix& matrix);
+    const Matrix& GetTransform(TransformType type) const;
+    // Only the two blend factors can change: ZERO, ONE, SRCALPHA or INVSRCALPHA.
     HRESULT SetRenderState(RenderState state, uint32_t value);
+    uint32_t GetRenderState(RenderState state) const;
     HRESULT SetTexture(const Texture* texture);  // stage 0; null: opaque white
     // Draws a strip of two triangles from four vertices with the current state.
     HRESULT DrawQuadStrip(const Vertex vertices[4]);
 
-    // Filled in by the device's implementation.
-    struct State;
-    ~Device();
+    // The axis-aligned quad with separable texture coordinates takes a specialised loop that
+    // gives the same pixels as the general triangle path. Off: every quad goes the general way.
+    void SetFastPath(bool on) { fastPath_ = on; }
+
+    // Screen position and texture coordinate of a vertex, snapped to 1/256.
+    struct Snapped {
+        int64_t x, y;  // 1/256 pixel
+        int64_t u, v;  // 1/256 texel
+        float z;
+        uint32_t diffuse;
+        bool valid;  // finite and within the range the fixed-point maths covers
+    };
 
 private:
-    State* state_;
+    struct Clip {
+        int x0, y0, x1, y1;  // pixel rectangle that may be written, x1/y1 exclusive
+    };
+    Clip ClipRect() const;
+    void DrawTriangle(const Snapped& a, const Snapped& b, const Snapped& c, const Clip& clip);
+    bool DrawRectangle(const Snapped s[4], const Clip& clip);
+    uint32_t Sample(int64_t col, int64_t row) const;
+    void Shade(uint32_t src, uint32_t* dst, float* depth, float z) const;
+
+    PresentParameters present_;
+    Surface backBuffer_;
+    Surface backDepth_;
+    Surface* target_ = nullptr;
+    Surface* depth_ = nullptr;
+    Viewport viewport_;
+    Matrix world_, view_, projection_;
+    uint32_t srcBlend_ = BLEND_ONE;
+    uint32_t destBlend_ = BLEND_ZERO;
+    const Texture* texture_ = nullptr;
+    bool inScene_ = false;
+    bool fastPath_ = true;
+    // Scratch for the rectangle loop, sized to the widest target selected so far.
+    std::vector<int32_t> columns_;
+    std::vector<uint32_t> span_;
 };
 
 // Decoded picture, 0xAARRGGBB, row by row from the top.

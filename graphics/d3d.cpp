@@ -1,0 +1,24 @@
+#include "graphics/d3d.h"
+
+#include <new>
+
+platform::HRESULT Cd3d::Init(bool vsync, bool fullScreen) {
+    present = platform::PresentParameters{};
+    present.backBufferWidth = 640;
+    present.backBufferHeight = 480;
+    present.backBufferCount = 1;
+    present.windowed = !fullScreen;
+    present.enableAutoDepthStencil = true;
+    present.presentationInterval =
+        vsync ? platform::PRESENT_INTERVAL_ONE : platform::PRESENT_INTERVAL_IMMEDIATE;
+    // The software device needs neither a hardware nor a reference fallback: one attempt.
+    device = new (std::nothrow) platform::Device(present);
+    return device ? platform::S_OK : platform::E_FAIL;
+}
+
+Cd3d::~Cd3d() { ReleaseDevice(); }
+
+void Cd3d::ReleaseDevice() {
+    delete device;
+    device = nullptr;
+}
