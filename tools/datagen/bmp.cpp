@@ -1,0 +1,152 @@
+// BMP and PNG encoders for the generated pictures.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/datagen/datagen.h"
+
+namespace datagen {
+
+void Fail(const std::string& why) {
+    std::fprintf(stderr, "perumia-datagen: %s\n", why.c_str());
+    std::exit(1);
+}
+
+void Put16(Bytes& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void Put32(Bytes& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void PutText(Bytes& out, const char* text) {
+    for (; *text; ++text) out.push_back(uint8_t(*text));
+}
+
+namespace {
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dpi
+
+// File header, then the first 40 bytes every info header shares.
+void PutHeaders(Bytes& out, uint32_t headerSize, uint32_t paletteBytes, int width, int height,
+                int bits, uint32_t compression, uint32_t imageBytes, uint32_t colours) {
+    const uint32_t offset = kFileHeaderSize + headerSize + paletteBytes;
+    PutText(out, "BM");
+    Put32(out, offset + imageBytes);
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, headerSize);
+    Put32(out, uint32_t(width));
+    Put32(out, uint32_t(height));  // positive: rows stored bottom-up
+    Put16(out, 1);
+    Put16(out, uint32_t(bits));
+    Put32(out, compression);
+    Put32(out, imageBytes);
+    Put32(out, kPixelsPerMetre);
+    Put32(out, kPixelsPerMetre);
+    Put32(out, colours);
+    Put32(out, 0);
+}
+
+uint32_t RowBytes(int width, int bits) { return ((uint32_t(width) * bits + 31) / 32) * 4; }
+
+}  // namespace
+
+Bytes EncodeBmp24(const Picture& picture) {
+    const uint32_t row = RowBytes(picture.width, 24);
+    Bytes out;
+    PutHeaders(out, kInfoHeaderSize, 0, picture.width, picture.height, 24, 0,
+               row * picture.height, 0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t c = picture.at(x, y);
+            out.push_back(uint8_t(c));
+            out.push_back(uint8_t(c >> 8));
+            out.push_back(uint8_t(c >> 16));
+        }
+        for (uint32_t pad = picture.width * 3; pad < row; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+Bytes EncodeBmp32(const Picture& picture) {
+    const uint32_t imageBytes = uint32_t(picture.width) * picture.height * 4;
+    Bytes out;
+    PutHeaders(out, kV4HeaderSize, 0, picture.width, picture.height, 32, 3 /* BI_BITFIELDS */,
+               imageBytes, 0);
+    Put32(out, 0x00FF0000);  // red mask
+    Put32(out, 0x0000FF00);  // green mask
+    Put32(out, 0x000000FF);  // blue mask
+    Put32(out, 0xFF000000);  // alpha mask
+    PutText(out, "BGRs");    // LCS_sRGB, stored little-endian as 'sRGB'
+    for (int i = 0; i < 9 + 3; ++i) Put32(out, 0);  // endpoints and gamma, unused for sRGB
+    for (int y = picture.height - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width; ++x) Put32(out, picture.at(x, y));
+    return out;
+}
+
+Bytes EncodeBmp4(const IndexedPicture& picture) {
+    const uint32_t row = RowBytes(picture.width, 4);
+    Bytes out;
+    PutHeaders(out, kInfoHeaderSize, 16 * 4, picture.width, picture.height, 4, 0,
+               row * picture.height, 16);
+    for (uint32_t c : picture.palette) Put32(out, c & 0x00FFFFFF);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        Bytes line(row, 0);
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t index = picture.indices[size_t(y) * picture.width + x] & 15;
+            line[x / 2] |= (x % 2 == 0) ? uint8_t(index << 4) : index;
+        }
+        out.insert(out.end(), line.begin(), line.end());
+    }
+    return out;
+}
+
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void PngFlush(png_structp) {}
+
+}  // namespace
+
+Bytes EncodePng(const Picture& picture, int scale) {
+    const int w = picture.width * scale;
+    const int h = picture.height * scale;
+    std::vector<png_byte> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = picture.at(x / scale, y / scale);
+            png_byte* p = &rgba[(size_t(y) * w + x) * 4];
+            p[0] = png_byte(c >> 16);
+            p[1] = png_byte(c >> 8);
+            p[2] = png_byte(c);
+            p[3] = png_byte(c >> 24);
+        }
+    }
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) Fail("libpng could not start");
+    if (setjmp(png_jmpbuf(png))) Fail("libpng failed to encode the icon");
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * w * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace datagen

@@ -1,0 +1,57 @@
+// Shared pieces of the data generator: pictures in memory, the file encoders, and the makers
+// of each piece of the game's data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datagen {
+
+using Bytes = std::vector<uint8_t>;
+
+// A picture being drawn: 0xAARRGGBB, row by row from the top.
+struct Picture {
+    Picture(int w, int h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+    int width;
+    int height;
+    std::vector<uint32_t> pixels;
+};
+
+// A picture of palette indices, for the 16-colour icon.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> indices;
+    uint32_t palette[16] = {};  // 0x00RRGGBB
+};
+
+[[noreturn]] void Fail(const std::string& why);
+
+// Little-endian writers shared by the BMP and WAV encoders.
+void Put16(Bytes& out, uint32_t v);
+void Put32(Bytes& out, uint32_t v);
+void PutText(Bytes& out, const char* text);
+
+Bytes EncodeBmp24(const Picture& picture);
+// 32 bits per pixel with a straight alpha channel, BITMAPV4 header.
+Bytes EncodeBmp32(const Picture& picture);
+Bytes EncodeBmp4(const IndexedPicture& picture);
+// RGBA; `scale` repeats every pixel scale x scale times (nearest neighbour).
+Bytes EncodePng(const Picture& picture, int scale);
+
+Picture DrawChara();
+Picture DrawRock();
+Picture DrawSmoke(int frame);  // frame 1 to 16
+IndexedPicture DrawIcon();
+// The icon in colour; palette index 0 (the corners) is transparent.
+Picture IconPicture(const IndexedPicture& icon);
+
+Bytes MakeMusic();
+Bytes MakeChangeEffect();
+Bytes MakeHitEffect();
+Bytes MakeKeyNames();
+
+}  // namespace datagen

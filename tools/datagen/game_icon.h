@@ -1,0 +1,6 @@
+// The game's icon: a 32 x 32 BMP with a 16-colour palette, made by the data generator and
+// built into the executable.
+#pragma once
+
+extern const unsigned char kGameIconBmp[];
+extern const unsigned int kGameIconBmpSize;
