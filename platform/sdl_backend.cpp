@@ -121,9 +121,6 @@ void SdlBackend::MessageBox(const char* textUtf8) {
     // where no box can be shown.
     std::fprintf(stderr, "%s\n", textUtf8);
     std::fflush(stderr);
-    if (std::getenv("PERUMIA_NO_MESSAGE_BOX")) {
-        return;
-    }
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", textUtf8, nullptr);
 }
 

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/belt.h"
+#include "game/factory.h"
 #include "game/stage.h"
+#include "game/stigma.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 

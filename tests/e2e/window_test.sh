@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The real game in a real window under Xvfb, driven by XTEST key presses through xdotool.
+# Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL
+set -u
+build="$1"
+close_window="$2"
+game="$build/perumia"
+work="$(mktemp -d)"
+export ALSOFT_DRIVERS=null          # no sound card needed
+export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+find_window() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
+pixel() {  # pixel X Y of a shot, as "R,G,B"
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+white_count() {  # white pixels in a region WxH+X+Y
+    convert "$1" -crop "$2" +repage -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
+"$game" 2>"$work/first.err" &
+first=$!
+win="$(timeout 10 bash -c "$(declare -f find_window); find_window 'ぺるみあ'")"
+[ -n "$win" ] || { fail "no window with the game's caption"; exit 1; }
+geometry="$(xdotool getwindowgeometry "$win")"
+echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
+echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+xdotool windowfocus --sync "$win"
+sleep 1
+import -window root -crop 640x480+160+120 +repage "$work/start.png"
+[ "$(white_count "$work/start.png" 120x40+0+0)" -gt 40 ] || fail "no counters at the top left"
+[ "$(pixel "$work/start.png" 245 157)" != "0,0,0" ] || fail "no top belt"
+[ "$(white_count "$work/start.png" 32x32+304+224)" -gt 0 ] || [ "$(pixel "$work/start.png" 320 240)" != "0,0,0" ] \
+    || fail "no player in the middle"
+
+# Walk right for a moment: the player's sprite moves off the middle.
+xdotool keydown Right; sleep 0.4; xdotool keyup Right
+sleep 0.2
+import -window root -crop 640x480+160+120 +repage "$work/walked.png"
+cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/walked.png" -crop 32x32+304+224 rgb:-) \
+    && fail "the player did not move with the Right key"
+
+# A second copy refuses to start and leaves the first running.
+"$game" >"$work/second.out" 2>"$work/second.err" &
+second=$!
+box="$(timeout 10 bash -c "$(declare -f find_window); xdotool search --sync --onlyvisible --pid $second 2>/dev/null | head -1")"
+[ -n "$box" ] && xdotool key --window "$box" Return
+timeout 10 tail --pid="$second" -f /dev/null
+wait "$second"; code=$?
+[ "$code" -eq 0 ] || fail "second copy exited $code"
+grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did not say it is already running"
+kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
+
+xdotool windowfocus --sync "$win"
+xdotool key o
+sleep 0.5
+import -window root -crop 640x480+160+120 +repage "$work/over.png"
+[ "$(white_count "$work/over.png" 640x70+0+204)" -gt 300 ] || fail "no GAMEOVER banner after O"
+
+xdotool key Escape
+timeout 10 tail --pid="$first" -f /dev/null
+wait "$first"; code=$?
+[ "$code" -eq 0 ] || fail "Escape: exit code $code"
+
+# --- closing the window ends the game with 0 ---
+"$game" 2>"$work/third.err" &
+third=$!
+win="$(timeout 10 bash -c "$(declare -f find_window); find_window 'ぺるみあ'")"
+[ -n "$win" ] || fail "no window the second time"
+sleep 0.5
+"$close_window" "$win"
+timeout 10 tail --pid="$third" -f /dev/null
+wait "$third"; code=$?
+[ "$code" -eq 0 ] || fail "closing the window: exit code $code"
+
+if [ "$failures" -eq 0 ]; then echo "window test passed"; else cat "$work"/*.err; fi
+[ "$failures" -eq 0 ]

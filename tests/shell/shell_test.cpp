@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "shell/app.h"
+#include "shell/headless_runner.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("perumia_shell_" + name)).string();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The number after "key": in a log line.
+long long Field(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key << " in " << line;
+        return -1;
+    }
+    return std::atoll(line.c_str() + at + key.size() + 3);
+}
+
+std::vector<std::string> RunLogged(HeadlessOptions options, const std::string& script = "") {
+    const std::string log = TempPath("log.jsonl");
+    options.logPath = log;
+    if (!script.empty()) {
+        options.scriptPath = TempPath("script.txt");
+        std::ofstream(options.scriptPath) << script;
+    }
+    EXPECT_EQ(RunHeadless(options), 0);
+    return ReadLines(log);
+}
+
+TEST(CommandLine, FillsEntryZero) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* entry;
+    } cases[] = {
+        {{"perumia"}, ""},
+        {{"perumia", "\"/home/a b/c.txt\""}, "/home/a b/c.txt"},
+        {{"perumia", "/home/me/file.txt"}, "/home/me/file.txt"},  // unquoted paths stay whole
+        {{"perumia", "a", "b"}, "a b"},
+        {{"perumia", "x"}, "x"},
+        {{"perumia", "\""}, "\""},
+    };
+    for (const Case& c : cases) {
+        SetCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_STREQ(g_dropFiles[0], c.entry);
+    }
+    const std::string longArg(400, 'q');
+    const char* args[] = {"perumia", longArg.c_str()};
+    SetCommandLine(2, args);
+    EXPECT_EQ(std::string(g_dropFiles[0]), std::string(259, 'q'));
+}
+
+TEST(DroppedFiles, FillFromEntryZeroAndKeepTheRest) {
+    for (auto& entry : g_dropFiles) {
+        std::snprintf(entry, sizeof entry, "old");
+    }
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    platform::Message drop;
+    drop.type = platform::MessageType::DropFiles;
+    drop.files = {"one", "two", "three"};
+    backend.PostMessage(drop);
+    EXPECT_FALSE(DrainMessages());
+    EXPECT_STREQ(g_dropFiles[0], "one");
+    EXPECT_STREQ(g_dropFiles[2], "three");
+    EXPECT_STREQ(g_dropFiles[3], "old");
+    EXPECT_STREQ(g_dropFiles[255], "old");
+
+    drop.files.clear();
+    for (int i = 0; i < 300; ++i) {
+        drop.files.push_back("f" + std::to_string(i));
+    }
+    drop.files[1] = std::string(300, 'p');
+    backend.PostMessage(drop);
+    EXPECT_FALSE(DrainMessages());
+    EXPECT_STREQ(g_dropFiles[255], "f255");
+    EXPECT_EQ(std::string(g_dropFiles[1]), std::string(259, 'p'));
+    platform::InstallBackend(nullptr);
+}
+
+TEST(DrainMessages, QuitIsConsumedAndWhatFollowsStaysQueued) {
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    backend.PostMessage(platform::Message{});
+    backend.PostQuitMessage();
+    backend.PostMessage(platform::Message{});
+    EXPECT_TRUE(DrainMessages());
+    platform::Message left;
+    EXPECT_TRUE(backend.PeekMessage(left));
+    EXPECT_EQ(left.type, platform::MessageType::Other);
+    EXPECT_FALSE(backend.PeekMessage(left));
+
+    // Closing the window posts the quit that the same drain then reports.
+    platform::Message destroy;
+    destroy.type = platform::MessageType::Destroy;
+    backend.PostMessage(destroy);
+    EXPECT_TRUE(DrainMessages());
+    EXPECT_FALSE(DrainMessages());
+    platform::InstallBackend(nullptr);
+}
+
+// Each frame's clock step follows the pacing: a frame that took under 16 ms is topped up to
+// 16, a frame on time or late still sleeps 1 ms.
+TEST(FramePacing, SleepsOutTheFramePeriod) {
+    struct Case {
+        uint32_t workMs;
+        long long period;
+    } cases[] = {{0, 16}, {10, 16}, {15, 16}, {16, 17}, {40, 41}};
+    for (const Case& c : cases) {
+        HeadlessOptions options;
+        options.frames = 8;
+        options.workMs = c.workMs;
+        const std::vector<std::string> lines = RunLogged(options);
+        ASSERT_GE(lines.size(), 3u) << "work " << c.workMs;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_EQ(Field(lines[i], "ms") - Field(lines[i - 1], "ms"), c.period) << "work " << c.workMs;
+        }
+    }
+}
+
+TEST(FramePacing, HoldsAcrossTheClockWrap) {
+    HeadlessOptions options;
+    options.frames = 10;
+    options.startMs = 0xFFFFFFFFu - 50;
+    const std::vector<std::string> lines = RunLogged(options);
+    ASSERT_EQ(lines.size(), 9u);  // frames 2 to 10: frame 1 belongs to the start-up scene
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const uint32_t step = static_cast<uint32_t>(Field(lines[i], "ms")) - static_cast<uint32_t>(Field(lines[i - 1], "ms"));
+        EXPECT_EQ(step, 16u);
+    }
+}
+
+TEST(HeadlessRunner, EndsOnEscapeQuitOrTheFrameLimit) {
+    struct Case {
+        const char* script;
+        int frames;
+        size_t lines;       // log lines: one per frame from frame 2 on
+        long long lastFrame;
+    } cases[] = {
+        {"", 30, 29, 30},
+        {"1 ESCAPE\n", 30, 0, 0},  // Escape on the first frame: no scene is ever built
+        {"12 ESCAPE\n", 30, 11, 12},
+        {"12 ESCAPE\n13\n20 ESCAPE\n", 30, 11, 12},
+        {"7 quit\n", 30, 6, 7},
+        {"# nothing but a comment\n3 Z  # held\n4\n", 10, 9, 10},
+    };
+    for (const Case& c : cases) {
+        HeadlessOptions options;
+        options.frames = c.frames;
+        const std::vector<std::string> lines = RunLogged(options, c.script);
+        ASSERT_EQ(lines.size(), c.lines) << c.script;
+        if (!lines.empty()) {
+            EXPECT_EQ(Field(lines.front(), "frame"), 2);
+            EXPECT_EQ(Field(lines.back(), "frame"), c.lastFrame);
+        }
+    }
+}
+
+TEST(HeadlessRunner, SameArgumentsGiveTheSameLog) {
+    HeadlessOptions options;
+    options.frames = 900;
+    options.startMs = 123456;
+    const std::string script = "100 LEFT\n160 RIGHT Z\n161 RIGHT\n300\n";
+    const std::vector<std::string> first = RunLogged(options, script);
+    const std::vector<std::string> second = RunLogged(options, script);
+    ASSERT_EQ(first.size(), 899u);
+    EXPECT_EQ(first, second);
+    options.startMs = 654321;
+    EXPECT_NE(RunLogged(options, script), first);
+}
+
+TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
+    struct Case {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"0 Z\n", "script line 1: "},
+        {"5 Z\nfive Z\n", "script line 2: "},
+        {"# c\n\n3 JUMP\n", "script line 3: unknown key 'JUMP'"},
+        {"3 drop\n", "script line 1: drop needs at least one path"},
+        {"3 quit now\n", "script line 1: "},
+        {"3 0x100\n", "script line 1: unknown key '0x100'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<platform::ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseScript(c.script, events, error)) << c.script;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    std::vector<platform::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseScript("4 0x2C LEFT\n9\n12 drop a.txt b.txt\n20 quit\n", events, error)) << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].keys, (std::vector<uint8_t>{0x2C, 0xCB}));
+    EXPECT_TRUE(events[1].keys.empty());
+    EXPECT_EQ(events[2].files, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(events[3].kind, platform::ScriptEvent::Kind::Quit);
+
+    HeadlessOptions options;
+    options.scriptPath = TempPath("bad.txt");
+    std::ofstream(options.scriptPath) << "1 Z\n2 WHAT\n";
+    EXPECT_EQ(RunHeadless(options), 2);
+
+    const char* bad[][3] = {{"x", "--frames", "0"}, {"x", "--shot", "12"}, {"x", "--start-ms", "-1"},
+                            {"x", "--bogus", "1"}, {"x", "--work-ms", "ten"}};
+    for (auto& args : bad) {
+        HeadlessOptions parsed;
+        EXPECT_FALSE(ParseHeadlessArgs(3, args, parsed, error)) << args[1];
+    }
+    const char* missing[] = {"x", "--frames"};
+    EXPECT_FALSE(ParseHeadlessArgs(2, missing, options, error));
+}
+
+TEST(HeadlessRunner, WritesShotsAndAudio) {
+    HeadlessOptions options;
+    options.frames = 20;
+    options.shots = {{5, TempPath("shot5.png")}, {20, TempPath("shot20.png")}};
+    options.audioPath = TempPath("run.wav");
+    std::filesystem::remove(options.shots[0].second);
+    ASSERT_EQ(RunHeadless(options), 0);
+    EXPECT_GT(std::filesystem::file_size(options.shots[0].second), 1000u);
+    EXPECT_GT(std::filesystem::file_size(options.shots[1].second), 1000u);
+    // 20 frames of 16 ms: 320 ms of 44.1 kHz stereo 16-bit after the 44-byte header.
+    EXPECT_EQ(std::filesystem::file_size(options.audioPath), 44u + 320u * 441u / 10u * 4u);
+}
+
+}  // namespace
