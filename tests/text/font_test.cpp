@@ -1,7 +1,9 @@
 // The rasteriser on its own surfaces: placement in the cell, centring, clipping, blending.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/device.h"
 #include "platform/font.h"
@@ -135,6 +137,31 @@ TEST(FontTest, HeightsFollowTheWindowsRules) {
     EXPECT_GT(platform::FontCellHeight(byDefault.get()), 0);
     FontHandle absurd(1 << 30);
     EXPECT_EQ(absurd.get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontTest, AnUnreadableFontFileFallsBackToTheSystemFace) {
+    const std::string path = ::testing::TempDir() + "NOTAFONT.TTF";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a font", file);
+    std::fclose(file);
+
+    FontHandle system(18);
+    platform::RegisterFontFile(path.c_str());
+    FontHandle fallback(18);
+    platform::UnregisterFontFile(path.c_str());
+    ASSERT_TRUE(fallback.get());
+
+    platform::Surface a = BlackSurface(200, 40);
+    platform::Surface b = BlackSurface(200, 40);
+    platform::DrawText(system.get(), a, "Allow : 10", TextRect{8, 8, 648, 480}, 0, 0xFFFFFFFF);
+    platform::DrawText(fallback.get(), b, "Allow : 10", TextRect{8, 8, 648, 480}, 0, 0xFFFFFFFF);
+    EXPECT_TRUE(FindInk(a, 0xFF000000).any);
+    EXPECT_EQ(a.color, b.color);
 }
 
 }  // namespace
