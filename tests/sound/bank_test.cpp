@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "platform/audio.h"
+#include "platform/headless.h"
+#include "sound/fixtures.h"
+#include "sound/sound.h"
+
+namespace {
+
+using platform::E_FAIL;
+using platform::S_OK;
+using soundtest::MakeWav;
+using soundtest::Pcm16;
+using soundtest::WavSpec;
+using soundtest::WriteFile;
+using soundtest::WriteOgg;
+
+std::vector<int16_t> Ramp(int count, int start, int step) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(start + i * step));
+    return out;
+}
+
+// The total the encoder wrote into the stream, read back the way any player would.
+long PcmTotal(const std::filesystem::path& path) {
+    OggVorbis_File vorbis;
+    if (ov_fopen(path.c_str(), &vorbis) != 0) return -1;
+    const long total = static_cast<long>(ov_pcm_total(&vorbis, -1));
+    ov_clear(&vorbis);
+    return total;
+}
+
+class Bank : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::InstallBackend(&backend);
+        sound = std::make_unique<Csound>();
+        ASSERT_NE(sound->device, nullptr);
+    }
+    void TearDown() override { sound.reset(); }
+
+    std::vector<int16_t> Render(int frames) {
+        std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+        platform::RenderLoopback(sound->device, out.data(), frames);
+        return out;
+    }
+    // Writes a WAV of the given samples as <folder>/data/<name>.wav; returns the game's base name.
+    std::string PutWav(const std::string& name, const WavSpec& spec) {
+        WriteFile(dir.path() / "data" / (name + ".wav"), MakeWav(spec));
+        return dir.Base("data\\" + name);
+    }
+
+    soundtest::TempDir dir;
+    platform::HeadlessBackend backend;
+    std::unique_ptr<Csound> sound;
+};
+
+WavSpec Mono16(const std::vector<int16_t>& samples) {
+    WavSpec spec;
+    spec.samples = Pcm16(samples);
+    return spec;
+}
+
+TEST_F(Bank, OggOnlyLoadsFromTheSecondName) {
+    const auto ogg = dir.path() / "data" / "hit.ogg";
+    WriteOgg(ogg, 2, 44100, 10000);
+    ASSERT_EQ(PcmTotal(ogg), 10000);
+    EXPECT_EQ(sound->LoadSound(kCueHit, dir.Base("data\\hit").c_str()), S_OK);
+    ASSERT_NE(sound->buffers[kCueHit], nullptr);
+    EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[kCueHit]), 2u * 10000 * 2 + 8192);
+    ASSERT_NE(sound->voices[kCueHit], nullptr);
+    for (int i = 0; i < sound->voiceCount; ++i) EXPECT_NE(sound->voices[kCueHit][i], nullptr);
+}
+
+TEST_F(Bank, WavIsTakenAndTheOggNeverOpened) {
+    const std::string base = PutWav("bgm", Mono16(Ramp(200, 0, 3)));
+    const auto ogg = dir.path() / "data" / "bgm.ogg";
+    WriteOgg(ogg, 2, 44100, 4000);
+
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ogg.c_str(), IN_OPEN), 0);
+    char events[4096];
+    EXPECT_EQ(sound->LoadSound(kCueMusic, base.c_str()), S_OK);
+    EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[kCueMusic]), 400u);
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the Ogg Vorbis file was opened";
+    // The watch does see an open.
+    DecodedSound decoded;
+    EXPECT_EQ(DecodeSoundFile(ogg.c_str(), decoded), S_OK);
+    EXPECT_GT(read(watch, events, sizeof events), 0);
+    close(watch);
+}
+
+TEST_F(Bank, NeitherFileLeavesTheRowEmpty) {
+    EXPECT_EQ(sound->LoadSound(kCueChange, dir.Base("data\\change").c_str()), E_FAIL);
+    EXPECT_EQ(sound->buffers[kCueChange], nullptr);
+    EXPECT_EQ(sound->voices[kCueChange], nullptr);
+    EXPECT_EQ(sound->PlaySoundRow(kCueChange), E_FAIL);
+    EXPECT_EQ(sound->PlaySoundRow(0), E_FAIL);
+}
+
+TEST_F(Bank, NinePlaysTakeVoicesZeroToSevenThenZero) {
+    const std::string base = PutWav("change", Mono16(std::vector<int16_t>(44100, 1000)));
+    ASSERT_EQ(sound->LoadSound(kCueChange, base.c_str()), S_OK);
+    for (int play = 0; play < 9; ++play) {
+        EXPECT_EQ(sound->nextVoice[kCueChange], play % 8);
+        EXPECT_EQ(sound->PlaySoundRow(kCueChange), S_OK);
+        Render(100);
+    }
+    EXPECT_EQ(sound->nextVoice[kCueChange], 1);
+    platform::SoundVoice** voices = sound->voices[kCueChange];
+    // Voice 0 was restarted by the ninth play; voice j has played since the (j+1)-th.
+    EXPECT_EQ(platform::VoicePosition(voices[0]), 100u);
+    for (int j = 1; j < 8; ++j) {
+        EXPECT_TRUE(platform::VoicePlaying(voices[j])) << j;
+        EXPECT_EQ(platform::VoicePosition(voices[j]), static_cast<uint32_t>(100 * (9 - j))) << j;
+    }
+    // Nine voices of 1000 would sum to 9000; eight are sounding.
+    EXPECT_EQ(Render(1)[0], 8000);
+}
+
+TEST_F(Bank, OggBufferIsTwiceSamplesTimesChannelsPlusSpare) {
+    struct Case {
+        int channels;
+        long rate, frames;
+    };
+    for (const Case& c : {Case{1, 22050, 3000}, Case{2, 44100, 7000}, Case{2, 11025, 1}}) {
+        const auto path = dir.path() / ("tone" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + ".ogg");
+        WriteOgg(path, c.channels, c.rate, c.frames);
+        const long total = PcmTotal(path);
+        ASSERT_EQ(total, c.frames);
+        DecodedSound decoded;
+        ASSERT_EQ(DecodeSoundFile(path.c_str(), decoded), S_OK);
+        const uint32_t pcm = static_cast<uint32_t>(2 * total * c.channels);
+        EXPECT_EQ(decoded.bytes, pcm + 8192);
+        EXPECT_EQ(decoded.decoded, pcm);
+        EXPECT_EQ(decoded.format.channels, c.channels);
+        EXPECT_EQ(decoded.format.samplesPerSec, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(decoded.format.bitsPerSample, 16);
+        EXPECT_EQ(decoded.format.blockAlign, 2 * c.channels);
+        EXPECT_EQ(decoded.format.avgBytesPerSec, static_cast<uint32_t>(2 * c.channels * c.rate));
+        EXPECT_TRUE(std::all_of(decoded.data + pcm, decoded.data + decoded.bytes, [](uint8_t b) { return b == 0; }));
+        if (c.frames > 100) {
+            EXPECT_FALSE(std::all_of(decoded.data, decoded.data + pcm, [](uint8_t b) { return b == 0; }));
+        }
+
+        EXPECT_EQ(sound->LoadSoundFile(path.c_str(), 5), S_OK);
+        EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[5]), pcm + 8192);
+    }
+}
+
+TEST_F(Bank, PlainWavHoldsExactlyItsSampleBytes) {
+    std::vector<uint8_t> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
+    WavSpec spec;
+    spec.channels = 2;
+    spec.samples = samples;
+    const std::string base = PutWav("plain", spec);
+    const std::vector<uint8_t> file = MakeWav(spec);
+    ASSERT_EQ(file.size(), 44u + samples.size());
+
+    DecodedSound decoded;
+    ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK);
+    ASSERT_EQ(decoded.bytes, 1000u);
+    EXPECT_TRUE(std::equal(decoded.data, decoded.data + decoded.bytes, file.begin() + 44));
+    EXPECT_EQ(sound->LoadSound(3, base.c_str()), S_OK);
+    EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[3]), 1000u);
+}
+
+TEST_F(Bank, BlockAlignAndAverageRateAreRecomputed) {
+    struct Case {
+        uint16_t channels, bits;
+        uint32_t rate;
+        uint16_t align;
+    };
+    for (const Case& c : {Case{2, 16, 22050, 4}, Case{1, 8, 11025, 1}, Case{1, 16, 48000, 2}, Case{2, 8, 8000, 2}}) {
+        WavSpec spec;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.rate = c.rate;
+        spec.junk = 0xAB;
+        spec.samples.assign(64, 0x80);
+        const std::string base = PutWav("fmt", spec);
+        DecodedSound decoded;
+        ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK);
+        EXPECT_EQ(decoded.format.channels, c.channels);
+        EXPECT_EQ(decoded.format.bitsPerSample, c.bits);
+        EXPECT_EQ(decoded.format.samplesPerSec, c.rate);
+        EXPECT_EQ(decoded.format.blockAlign, c.align);
+        EXPECT_EQ(decoded.format.avgBytesPerSec, c.align * c.rate);
+    }
+}
+
+TEST_F(Bank, ChunksBeforeTheDataArePassedOver) {
+    WavSpec spec = Mono16(Ramp(20, -100, 10));
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'x', 'y', 'z', 'w'};
+    spec.between.assign(list, list + sizeof list);
+    const std::string base = PutWav("list", spec);
+    DecodedSound decoded;
+    ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK);
+    ASSERT_EQ(decoded.bytes, 40u);
+    EXPECT_TRUE(std::equal(decoded.data, decoded.data + 40, spec.samples.begin()));
+}
+
+TEST_F(Bank, AnnouncedSizeBeyondTheFileIsCutToWhatItHolds) {
+    for (int64_t announced : {int64_t{101}, int64_t{1000000000}, int64_t{0xFFFFFFFF}}) {
+        WavSpec spec;
+        spec.bits = 8;
+        spec.samples.assign(100, 0x90);
+        spec.announced = announced;
+        const std::string base = PutWav("liar", spec);
+        DecodedSound decoded;
+        ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK) << announced;
+        EXPECT_EQ(decoded.bytes, 100u);
+        EXPECT_TRUE(std::all_of(decoded.data, decoded.data + 100, [](uint8_t b) { return b == 0x90; }));
+        EXPECT_EQ(sound->LoadSound(4, base.c_str()), S_OK);
+        EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[4]), 100u);
+    }
+}
+
+TEST_F(Bank, DamagedOrUnplayableFilesFail) {
+    const std::vector<uint8_t> good = MakeWav(Mono16(Ramp(50, 0, 1)));
+    auto with = [](WavSpec spec, auto change) {
+        change(spec);
+        return MakeWav(spec);
+    };
+    const WavSpec base = Mono16(Ramp(50, 0, 1));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> noPair(good.begin(), good.begin() + 36);
+    noPair.insert(noPair.end(), {'d', 'a', 'x', 'x', 0, 't', 't', 1});
+    const Case cases[] = {
+        {"empty file", {}},
+        {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"header ends before the scan", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+        {"no 'ta' pair", noPair},
+        {"size cut short", std::vector<uint8_t>(good.begin(), good.begin() + 42)},
+        {"0 channels", with(base, [](WavSpec& s) { s.channels = 0; })},
+        {"3 channels", with(base, [](WavSpec& s) { s.channels = 3; })},
+        {"rate 0", with(base, [](WavSpec& s) { s.rate = 0; })},
+        {"12 bits", with(base, [](WavSpec& s) { s.bits = 12; })},
+        {"24 bits", with(base, [](WavSpec& s) { s.bits = 24; })},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.path() / "bad.wav", c.bytes);
+        DecodedSound decoded;
+        EXPECT_EQ(DecodeSoundFile((dir.path() / "bad.wav").c_str(), decoded), E_FAIL) << c.what;
+        EXPECT_EQ(decoded.data, nullptr) << c.what;
+        EXPECT_EQ(sound->LoadSound(6, (dir.path() / "bad").c_str()), E_FAIL) << c.what;
+        EXPECT_EQ(sound->buffers[6], nullptr) << c.what;
+        EXPECT_EQ(sound->voices[6], nullptr) << c.what;
+    }
+
+    // Not an Ogg Vorbis stream at all, and a stream without a sample.
+    WriteFile(dir.path() / "junk.ogg", std::vector<uint8_t>(good.begin(), good.end()));
+    WriteOgg(dir.path() / "silent.ogg", 1, 22050, 0);
+    for (const char* name : {"junk", "silent"}) {
+        EXPECT_EQ(sound->LoadSound(6, (dir.path() / name).c_str()), E_FAIL) << name;
+        EXPECT_EQ(sound->buffers[6], nullptr) << name;
+    }
+
+    // A data chunk of no bytes decodes, but no buffer holds nothing.
+    const std::string empty = PutWav("empty", WavSpec{});
+    DecodedSound decoded;
+    EXPECT_EQ(DecodeSoundFile((empty + ".wav").c_str(), decoded), S_OK);
+    EXPECT_EQ(decoded.bytes, 0u);
+    EXPECT_EQ(sound->LoadSound(6, empty.c_str()), E_FAIL);
+}
+
+TEST_F(Bank, FailedReloadEmptiesTheRowButKeepsTheVoiceTurn) {
+    const std::string good = PutWav("hit", Mono16(std::vector<int16_t>(4410, 500)));
+    WriteFile(dir.path() / "data" / "broken.wav", {'R', 'I', 'F', 'F'});
+    ASSERT_EQ(sound->LoadSound(kCueHit, good.c_str()), S_OK);
+    for (int i = 0; i < 3; ++i) sound->PlaySoundRow(kCueHit);
+    EXPECT_EQ(sound->LoadSound(kCueHit, dir.Base("data\\broken").c_str()), E_FAIL);
+    EXPECT_EQ(sound->buffers[kCueHit], nullptr);
+    EXPECT_EQ(sound->voices[kCueHit], nullptr);
+    EXPECT_EQ(sound->PlaySoundRow(kCueHit), E_FAIL);
+    ASSERT_EQ(sound->LoadSound(kCueHit, good.c_str()), S_OK);
+    EXPECT_EQ(sound->nextVoice[kCueHit], 3);
+    sound->PlaySoundRow(kCueHit);
+    EXPECT_TRUE(platform::VoicePlaying(sound->voices[kCueHit][3]));
+    EXPECT_FALSE(platform::VoicePlaying(sound->voices[kCueHit][0]));
+}
+
+class SilentBackend : public platform::HeadlessBackend {
+public:
+    platform::SoundDevice* OpenSoundDevice() override { return nullptr; }
+};
+
+TEST(BankWithoutDevice, EveryLoadAndPlayFails) {
+    soundtest::TempDir dir;
+    WriteFile(dir.path() / "data" / "hit.wav", MakeWav(Mono16(Ramp(50, 0, 1))));
+    WriteOgg(dir.path() / "data" / "hit.ogg", 1, 22050, 1000);
+    SilentBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    EXPECT_EQ(sound->device, nullptr);
+    EXPECT_EQ(sound->LoadSound(kCueHit, dir.Base("data\\hit").c_str()), E_FAIL);
+    EXPECT_EQ(sound->buffers[kCueHit], nullptr);
+    EXPECT_EQ(sound->PlaySoundRow(kCueHit), E_FAIL);
+    sound.reset();
+    platform::Beep(880, 50);  // silent without a device
+}
+
+TEST_F(Bank, MonoPlaysAtFullLevelOnBothChannels) {
+    const std::vector<int16_t> samples = Ramp(500, -20000, 83);
+    ASSERT_EQ(sound->LoadSound(1, PutWav("mono", Mono16(samples)).c_str()), S_OK);
+    sound->PlaySoundRow(1);
+    const std::vector<int16_t> out = Render(600);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(out[2 * i], samples[i]) << i;
+        ASSERT_EQ(out[2 * i + 1], samples[i]) << i;
+    }
+    EXPECT_TRUE(std::all_of(out.begin() + 1000, out.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(Bank, StereoAndEightBitPlayAsTheyAre) {
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 300; ++i) {
+        stereo.push_back(static_cast<int16_t>(i * 50));
+        stereo.push_back(static_cast<int16_t>(-i * 70));
+    }
+    WavSpec wide;
+    wide.channels = 2;
+    wide.samples = Pcm16(stereo);
+    ASSERT_EQ(sound->LoadSound(1, PutWav("stereo", wide).c_str()), S_OK);
+    WavSpec byte;
+    byte.bits = 8;
+    for (int i = 0; i < 256; ++i) byte.samples.push_back(static_cast<uint8_t>(i));
+    ASSERT_EQ(sound->LoadSound(2, PutWav("byte", byte).c_str()), S_OK);
+
+    sound->PlaySoundRow(1);
+    std::vector<int16_t> out = Render(300);
+    EXPECT_EQ(out, stereo);
+
+    sound->PlaySoundRow(2);
+    out = Render(256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(out[2 * i], (i - 128) * 256) << i;
+        ASSERT_EQ(out[2 * i + 1], (i - 128) * 256) << i;
+    }
+}
+
+TEST_F(Bank, VoicesShareTheDataAndPlayOnTheirOwn) {
+    const std::vector<int16_t> samples = Ramp(400, 1000, 20);
+    ASSERT_EQ(sound->LoadSound(1, PutWav("twice", Mono16(samples)).c_str()), S_OK);
+    sound->PlaySoundRow(1);
+    Render(100);
+    sound->PlaySoundRow(1);
+    const std::vector<int16_t> out = Render(300);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i] + samples[i + 100]) << i;
+}
+
+// Resampled and mixed, the same plays still give the same bytes.
+std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    EXPECT_EQ(sound->LoadSoundFile(ogg.c_str(), kCueMusic), S_OK);
+    sound->PlaySoundRow(kCueMusic);
+    std::vector<int16_t> out(2 * 4000);
+    platform::RenderLoopback(sound->device, out.data(), 4000);
+    sound->PlaySoundRow(kCueMusic);
+    std::vector<int16_t> more(2 * 1000);
+    platform::RenderLoopback(sound->device, more.data(), 1000);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+TEST(BankLoopback, SameRunSameSamples) {
+    soundtest::TempDir dir;
+    const auto ogg = dir.path() / "bgm.ogg";
+    WriteOgg(ogg, 1, 22050, 8000);
+    const std::vector<int16_t> first = RenderOggRun(ogg);
+    const std::vector<int16_t> second = RenderOggRun(ogg);
+    EXPECT_EQ(first, second);
+    const int16_t loudest = *std::max_element(first.begin(), first.end());
+    EXPECT_GT(loudest, 4000);
+}
+
+TEST_F(Bank, BeepSoundsASquareWaveOnTheLatestDevice) {
+    platform::Beep(1000, 20);
+    const std::vector<int16_t> out = Render(882);
+    int high = 0, low = 0;
+    for (int i = 0; i < 882; ++i) {
+        ASSERT_EQ(out[2 * i], out[2 * i + 1]);
+        high += out[2 * i] == 8192;
+        low += out[2 * i] == -8192;
+    }
+    EXPECT_EQ(high + low, 882);
+    EXPECT_NEAR(high, 441, 25);
+    const std::vector<int16_t> after = Render(100);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
+}
+
+}  // namespace

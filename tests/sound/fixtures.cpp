@@ -1,0 +1,136 @@
+#include "sound/fixtures.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace soundtest {
+
+namespace {
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+void PutText(std::vector<uint8_t>& out, const char* text) {
+    for (; *text; ++text) out.push_back(static_cast<uint8_t>(*text));
+}
+}  // namespace
+
+std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+    std::vector<uint8_t> out;
+    const uint32_t size = spec.announced < 0 ? static_cast<uint32_t>(spec.samples.size())
+                                             : static_cast<uint32_t>(spec.announced);
+    PutText(out, "RIFF");
+    Put32(out, static_cast<uint32_t>(36 + spec.between.size() + spec.samples.size()));
+    PutText(out, "WAVEfmt ");
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, spec.channels);
+    Put32(out, spec.rate);
+    for (int i = 0; i < 6; ++i) out.push_back(spec.junk);  // average rate, block align
+    Put16(out, spec.bits);
+    out.insert(out.end(), spec.between.begin(), spec.between.end());
+    PutText(out, "data");
+    Put32(out, size);
+    out.insert(out.end(), spec.samples.begin(), spec.samples.end());
+    return out;
+}
+
+std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> out;
+    for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+void WriteOgg(const std::filesystem::path& path, int channels, long rate, long frames) {
+    std::filesystem::create_directories(path.parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, 0.3f) != 0) throw std::runtime_error("vorbis init");
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+
+    ogg_page page;
+    auto writePage = [&] {
+        std::fwrite(page.header, 1, page.header_len, file);
+        std::fwrite(page.body, 1, page.body_len, file);
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    while (ogg_stream_flush(&stream, &page)) writePage();
+
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) writePage();
+            }
+        }
+    };
+    const long chunk = 4096;
+    for (long done = 0; done < frames; done += chunk) {
+        const long n = std::min(chunk, frames - done);
+        float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        for (long i = 0; i < n; ++i) {
+            const double t = static_cast<double>(done + i) / static_cast<double>(rate);
+            for (int c = 0; c < channels; ++c)
+                in[c][i] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * t));
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        drain();
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    drain();
+    while (ogg_stream_flush(&stream, &page)) writePage();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    std::fclose(file);
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "perumia-sound-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace soundtest
