@@ -288,8 +288,18 @@ inline uint32_t Mul8(uint32_t x, uint32_t y) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Mul8 on the four channels of a pixel at once, two 16-bit lanes at a time.
+inline uint32_t Mul8Pixel(uint32_t pixel, uint32_t y) {
+    uint32_t rb = (pixel & 0x00FF00FFu) * y + 0x00800080u;
+    uint32_t ag = ((pixel >> 8) & 0x00FF00FFu) * y + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
 // The colour's alpha times the coverage is the source alpha; then source alpha over inverse
-// source alpha, per channel, alpha included, as the device's normal blending.
+// source alpha, per channel, alpha included, as the device's normal blending. The two terms
+// never sum above 255, so the channels cannot spill into each other.
 void BlendGlyph(Surface& target, const Glyph& glyph, int64_t x, int64_t y, const Clip& clip,
                 uint32_t color) {
     const int64_t x0 = std::max(x, clip.left);
@@ -297,22 +307,18 @@ void BlendGlyph(Surface& target, const Glyph& glyph, int64_t x, int64_t y, const
     const int64_t y0 = std::max(y, clip.top);
     const int64_t y1 = std::min(y + glyph.rows, clip.bottom);
     const uint32_t alpha = color >> 24;
+    const uint32_t rgb = color & 0x00FFFFFFu;
+    const int count = static_cast<int>(x1 - x0);
     for (int64_t row = y0; row < y1; ++row) {
-        const uint8_t* coverage = glyph.coverage.data() + (row - y) * glyph.width - x;
-        uint32_t* pixels = target.color.data() + row * target.width;
-        for (int64_t col = x0; col < x1; ++col) {
-            const uint32_t a = Mul8(alpha, coverage[col]);
-            if (a == 0) {
-                continue;  // the alpha test keeps fully transparent pixels out
+        const uint8_t* coverage = glyph.coverage.data() + (row - y) * glyph.width + (x0 - x);
+        uint32_t* pixels = target.color.data() + row * target.width + x0;
+        for (int i = 0; i < count; ++i) {
+            if (coverage[i] == 0) {
+                continue;  // most of a glyph's box; the alpha test would keep it out anyway
             }
-            const uint32_t source = (a << 24) | (color & 0x00FFFFFF);
-            const uint32_t dest = pixels[col];
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t c = Mul8((source >> shift) & 0xFF, a) + Mul8((dest >> shift) & 0xFF, 255 - a);
-                out |= std::min(c, 255u) << shift;
-            }
-            pixels[col] = out;
+            const uint32_t a = Mul8(alpha, coverage[i]);
+            pixels[i] = a == 255 ? 0xFF000000u | rgb
+                                 : Mul8Pixel((a << 24) | rgb, a) + Mul8Pixel(pixels[i], 255 - a);
         }
     }
 }
