@@ -327,8 +327,8 @@ Bytes MakeMusic() {
         PlayDrum(mix, base + 4, Drum::Snare, 0.45, noise);
         PlayDrum(mix, base + 12, Drum::Snare, 0.45, noise);
         if (last) {
-            PlayDrum(mix, base + 14, Drum::Snare, 0.3, noise);
-            PlayDrum(mix, base + 15, Drum::Snare, 0.22, noise);
+            PlayDrum(mix, base + 13, Drum::Snare, 0.3, noise);
+            PlayDrum(mix, base + 14, Drum::Snare, 0.22, noise);
         }
         for (int h = 0; h < 16; h += 2) {
             if (last && h >= 14) break;

@@ -251,10 +251,10 @@ Picture DrawSmoke(int frame) {
     // Frames 1 to 16 are one turn of a loop along the noise's repeating z axis, with a small
     // circular drift, so frame 16 joins frame 1 as smoothly as any two neighbours.
     constexpr int kSize = 256;
-    constexpr int kPeriod = 3;
+    constexpr int kPeriod = 2;
     const double t = (frame - 1) / 16.0;
     const double z = t * kPeriod;
-    const double driftX = 0.35 * std::cos(2.0 * kPi * t), driftY = 0.35 * std::sin(2.0 * kPi * t);
+    const double driftX = 0.25 * std::cos(2.0 * kPi * t), driftY = 0.25 * std::sin(2.0 * kPi * t);
     Picture out(kSize, kSize, 0xFF000000);
     for (int py = 0; py < kSize; ++py) {
         for (int px = 0; px < kSize; ++px) {
