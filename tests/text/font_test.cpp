@@ -165,3 +165,22 @@ TEST(FontTest, AnUnreadableFontFileFallsBackToTheSystemFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontTest, ALeadByteWithoutItsPairDoesNotSwallowTheNextByte) {
+    // 0x82 opens a double-byte character in code page 932; a line break cannot end one.
+    FontHandle font(18);
+    platform::Surface broken = BlackSurface(100, 60);
+    platform::Surface plain = BlackSurface(100, 60);
+    platform::DrawText(font.get(), broken, "\x82\nE", TextRect{4, 4, 644, 480}, 0, 0xFFFFFFFF);
+    platform::DrawText(font.get(), plain, "E", TextRect{4, 22, 644, 480}, 0, 0xFFFFFFFF);
+    for (int y = 22; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(broken.color[y * 100 + x], plain.color[y * 100 + x]) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(FindInk(plain, 0xFF000000).any);
+}
+
+}  // namespace
