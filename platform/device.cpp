@@ -442,6 +442,7 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
     if (s[0].u != s[1].u || s[2].u != s[3].u || s[0].v != s[2].v || s[1].v != s[3].v) return false;
 
     int64_t area = -(s[1].y - s[0].y) * (s[2].x - s[0].x);
+    ++fastQuads_;
     if (area <= 0) return true;  // both triangles culled or degenerate
     const float z = s[0].z;
     if (!(z >= 0.0f && z <= 1.0f)) return true;

@@ -127,6 +127,7 @@ public:
     // The axis-aligned quad with separable texture coordinates takes a specialised loop that
     // gives the same pixels as the general triangle path. Off: every quad goes the general way.
     void SetFastPath(bool on) { fastPath_ = on; }
+    uint64_t FastQuads() const { return fastQuads_; }  // quads the specialised loop took
 
     // Screen position and texture coordinate of a vertex, snapped to 1/256.
     struct Snapped {
@@ -159,6 +160,7 @@ private:
     const Texture* texture_ = nullptr;
     bool inScene_ = false;
     bool fastPath_ = true;
+    uint64_t fastQuads_ = 0;
     // Scratch for the rectangle loop, sized to the widest target selected so far.
     std::vector<int32_t> columns_;
     std::vector<uint32_t> span_;
