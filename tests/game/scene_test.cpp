@@ -141,7 +141,13 @@ constexpr uint8_t kO = input_code::kO, kZ = input_code::kZ, kUp = input_code::kU
                   kDown = input_code::kDown, kLeft = input_code::kLeft, kRight = input_code::kRight;
 
 TEST(Scene, StartsWithTheFieldAsPlaced) {
-    std::vector<Snapshot> f = Play({}, 3);
+    std::string restText;
+    std::vector<Snapshot> f = Play({}, 3, [&](int frame, Cstage* stage) {
+        if (frame != 1) return;
+        stage->factorySlot->draw();  // what the factory shows: its formatted counter
+        restText = g_app->input->scratch;
+    });
+    EXPECT_EQ(restText, "REST : 100");
     ASSERT_EQ(f.size(), 3u);
     const Snapshot& s = f[0];
     EXPECT_EQ(s.allow, 10);
@@ -169,7 +175,10 @@ TEST(Scene, TheFactoryPicksOnFrame181AndAtShrinkingIntervals) {
     // covered by the factory's own test.
     std::vector<int> picks;
     std::vector<int> slotsUsed;
+    std::vector<std::string> restTexts;
     std::vector<Snapshot> f = Play({}, 600, [&](int frame, Cstage* stage) {
+        stage->factorySlot->draw();
+        restTexts.push_back(g_app->input->scratch);
         for (Slot& s : stage->chocoSlots) {
             if (auto* c = dynamic_cast<Cchoco*>(s)) {
                 if (c->count == 0) {
@@ -190,6 +199,9 @@ TEST(Scene, TheFactoryPicksOnFrame181AndAtShrinkingIntervals) {
     EXPECT_EQ(f[179].rest, 100);
     EXPECT_EQ(f[180].rest, 99);
     EXPECT_EQ(f.back().rest, 97);
+    EXPECT_EQ(restTexts[179], "REST : 100");
+    EXPECT_EQ(restTexts[180], "REST : 99");
+    EXPECT_EQ(restTexts[599], "REST : 97");
     // The hole's id is published for exactly the frame of the pick.
     for (size_t k = 0; k < f.size(); ++k) {
         bool pick = k + 1 == 181 || k + 1 == 361 || k + 1 == 540;
@@ -393,6 +405,58 @@ TEST(Player, WalksOffTheScreenWithoutLimit) {
     std::vector<Snapshot> f = Play({Keys(1, {kLeft, kUp})}, 200);
     EXPECT_EQ(f.back().playerX, 320 - 800);
     EXPECT_EQ(f.back().playerY, 240 - 800);
+}
+
+// Presented pictures by iteration: the frame step after iteration n presents picture n + 1.
+std::vector<std::vector<uint32_t>> Pictures(std::vector<platform::ScriptEvent> script, int iterations,
+                                            std::vector<int> wanted) {
+    platform::HeadlessBackend backend(1000, 0);
+    platform::InstallBackend(&backend);
+    backend.SetScript(std::move(script));
+    backend.SetFrameLimit(iterations + 1);
+    std::vector<std::vector<uint32_t>> pictures(wanted.size());
+    backend.SetPresentHook([&](int frame, const uint32_t* argb, int w, int h, int pitch) {
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (frame != wanted[i] + 1) continue;
+            for (int y = 0; y < h; ++y) pictures[i].insert(pictures[i].end(), argb + y * pitch, argb + y * pitch + w);
+        }
+    });
+    const char* argv[] = {"perumia"};
+    const char* folder = std::getenv("PERUMIA_BUILD_DIR");
+    RunProgram(1, argv, folder ? folder : "", nullptr);
+    platform::InstallBackend(nullptr);
+    return pictures;
+}
+
+// Near-white pixels: the smoke behind the field is drawn at half brightness and never gets here.
+int WhitePixels(const std::vector<uint32_t>& picture, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            uint32_t c = picture[y * 640 + x];
+            n += ((c >> 16) & 0xFF) >= 0xC0 && ((c >> 8) & 0xFF) >= 0xC0 && (c & 0xFF) >= 0xC0;
+        }
+    }
+    return n;
+}
+
+TEST(Scene, ThePushZHintShowsOnlyWhileThePlayerOverlapsABelt) {
+    // Up 14 frames: y 184, 24 below the top belt's centre (apart); one more: y 180, 20 (touching).
+    auto pictures = Pictures({Keys(1, {kUp}), Keys(16, {})}, 16, {14, 15});
+    ASSERT_EQ(pictures[0].size(), 640u * 480u);
+    ASSERT_EQ(pictures[1].size(), 640u * 480u);
+    // The hint's box starts 16 pixels right of and 4 above the player's centre, clear of the
+    // belt and the sprite.
+    EXPECT_EQ(WhitePixels(pictures[0], 337, 170, 460, 210), 0);
+    EXPECT_GT(WhitePixels(pictures[1], 337, 170, 460, 206), 20);
+}
+
+TEST(Scene, TheGameOverBannerAppearsWithTheGameOver) {
+    auto pictures = Pictures({Keys(10, {kO})}, 12, {9, 10, 12});
+    // Left of the player, across the banner's band (from y 206 to the left middle belt).
+    EXPECT_EQ(WhitePixels(pictures[0], 0, 206, 290, 254), 0);
+    EXPECT_GT(WhitePixels(pictures[1], 0, 206, 290, 254), 50);
+    EXPECT_GT(WhitePixels(pictures[2], 0, 206, 290, 254), 50);
 }
 
 }  // namespace
