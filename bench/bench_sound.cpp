@@ -1,0 +1,254 @@
+// Loading the game's three sounds (a four-measure Ogg Vorbis music loop and two short WAV
+// effects), and one play of a loaded row, which must not allocate.
+#include <benchmark/benchmark.h>
+
+#include <vorbis/vorbisenc.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/audio.h"
+#include "platform/headless.h"
+#include "sound/sound.h"
+
+// Every allocation of the process, counted while a play runs: the mixer library allocates
+// through malloc, not through operator new.
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+void Count() {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* malloc(size_t n) {
+    Count();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    Count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    Count();
+    return __libc_realloc(p, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    Count();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    Count();
+    *out = __libc_memalign(alignment, n);
+    return *out ? 0 : 12;  // ENOMEM
+}
+}
+#define PERUMIA_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// A mono 16-bit 44.1 kHz effect of a falling tone.
+void WriteEffect(const fs::path& path, int frames, double hz) {
+    std::vector<uint8_t> out;
+    for (const char* tag : {"RIFF"}) out.insert(out.end(), tag, tag + 4);
+    Put32(out, 36 + 2 * frames);
+    for (const char* tag : {"WAVE", "fmt "}) out.insert(out.end(), tag, tag + 4);
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, 1);
+    Put32(out, 44100);
+    Put32(out, 88200);
+    Put16(out, 2);
+    Put16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    Put32(out, 2 * frames);
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / 44100.0;
+        Put16(out, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::exp(-8 * t) * std::sin(2 * M_PI * hz * t * (1 - t)))));
+    }
+    WriteBytes(path, out);
+}
+
+// Four measures at tempo 90 (10.67 s) of a stereo chord sequence, 44.1 kHz, quality 0.4.
+void WriteMusic(const fs::path& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 2, 44100, 0.4f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 7);
+    ogg_page page;
+    auto put = [&] {
+        std::fwrite(page.header, 1, page.header_len, file);
+        std::fwrite(page.body, 1, page.body_len, file);
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    while (ogg_stream_flush(&stream, &page)) put();
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) put();
+            }
+        }
+    };
+    const long frames = 44100L * 32 / 3;
+    const double roots[] = {220.0, 174.61, 261.63, 196.0};
+    for (long done = 0; done < frames; done += 1024) {
+        const long n = std::min(1024L, frames - done);
+        float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        for (long i = 0; i < n; ++i) {
+            const double t = (done + i) / 44100.0;
+            const double root = roots[static_cast<int>(t / 2.6667) % 4];
+            const double beat = std::exp(-6 * std::fmod(t, 0.6667));
+            const double l = std::sin(2 * M_PI * root * t) + 0.5 * std::sin(2 * M_PI * root * 1.5 * t);
+            const double r = std::sin(2 * M_PI * root * 1.25 * t) + 0.5 * std::sin(2 * M_PI * root * 2 * t);
+            in[0][i] = static_cast<float>(0.3 * beat * l);
+            in[1][i] = static_cast<float>(0.3 * beat * r);
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        drain();
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    drain();
+    while (ogg_stream_flush(&stream, &page)) put();
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    std::fclose(file);
+}
+
+// The game's data folder, written once for the whole run.
+const fs::path& DataRoot() {
+    static const fs::path root = [] {
+        const fs::path folder = fs::temp_directory_path() / ("perumia-bench-sound-" + std::to_string(getpid()));
+        fs::create_directories(folder / "data");
+        WriteMusic(folder / "data" / "bgm.ogg");
+        WriteEffect(folder / "data" / "change.wav", 11025, 880);
+        WriteEffect(folder / "data" / "hit.wav", 8820, 190);
+        return folder;
+    }();
+    return root;
+}
+
+std::string Base(const char* gameName) { return (DataRoot() / "").string() + gameName; }
+
+void BM_LoadGameSounds(benchmark::State& state) {
+    const std::string bgm = Base("data\\bgm"), change = Base("data\\change"), hit = Base("data\\hit");
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    for (auto _ : state) {
+        bool ok = sound->LoadSound(kCueMusic, bgm.c_str()) == platform::S_OK;
+        ok &= sound->LoadSound(kCueChange, change.c_str()) == platform::S_OK;
+        ok &= sound->LoadSound(kCueHit, hit.c_str()) == platform::S_OK;
+        if (!ok) state.SkipWithError("a sound did not load");
+    }
+    state.counters["music_bytes"] = platform::SoundBufferBytes(sound->buffers[kCueMusic]);
+}
+BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond);
+
+void BM_PlaySoundRow(benchmark::State& state) {
+    const std::string change = Base("data\\change");
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    if (sound->LoadSound(kCueChange, change.c_str()) != platform::S_OK) {
+        state.SkipWithError("the effect did not load");
+        return;
+    }
+    int16_t mix[2 * 64];
+    // OpenAL Soft keeps a small property block per pending voice update and recycles it once
+    // the mixer has run: the first plays fill that pool (a block each), later ones take from
+    // it. Warm up with the very pattern measured below, as the first measures of the game do.
+    long plays = 0;
+#if PERUMIA_COUNTS_ALLOCATIONS
+    g_allocations = 0;
+    g_counting = true;
+#endif
+    for (; plays < 1024; ++plays) {
+        sound->PlaySoundRow(kCueChange);
+        if ((plays & 7) == 7) platform::RenderLoopback(sound->device, mix, 64);
+    }
+#if PERUMIA_COUNTS_ALLOCATIONS
+    g_counting = false;
+    state.counters["warmup_allocations"] = static_cast<double>(g_allocations.load());
+    g_allocations = 0;
+#endif
+    plays = 0;
+    for (auto _ : state) {
+#if PERUMIA_COUNTS_ALLOCATIONS
+        g_counting.store(true, std::memory_order_relaxed);
+#endif
+        sound->PlaySoundRow(kCueChange);
+#if PERUMIA_COUNTS_ALLOCATIONS
+        g_counting.store(false, std::memory_order_relaxed);
+#endif
+        ++plays;
+        // The voices keep sounding between plays, as in a frame.
+        if ((plays & 7) == 0) platform::RenderLoopback(sound->device, mix, 64);
+    }
+#if PERUMIA_COUNTS_ALLOCATIONS
+    state.counters["allocations_per_play"] = static_cast<double>(g_allocations.load()) / static_cast<double>(plays);
+#endif
+}
+BENCHMARK(BM_PlaySoundRow);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(DataRoot(), ignored);
+    return 0;
+}
