@@ -140,6 +140,7 @@ void WriteMusic(const fs::path& path) {
     };
     const long frames = 44100L * 32 / 3;
     const double roots[] = {220.0, 174.61, 261.63, 196.0};
+    uint32_t noise = 1;
     for (long done = 0; done < frames; done += 1024) {
         const long n = std::min(1024L, frames - done);
         float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
@@ -147,10 +148,16 @@ void WriteMusic(const fs::path& path) {
             const double t = (done + i) / 44100.0;
             const double root = roots[static_cast<int>(t / 2.6667) % 4];
             const double beat = std::exp(-6 * std::fmod(t, 0.6667));
-            const double l = std::sin(2 * M_PI * root * t) + 0.5 * std::sin(2 * M_PI * root * 1.5 * t);
-            const double r = std::sin(2 * M_PI * root * 1.25 * t) + 0.5 * std::sin(2 * M_PI * root * 2 * t);
-            in[0][i] = static_cast<float>(0.3 * beat * l);
-            in[1][i] = static_cast<float>(0.3 * beat * r);
+            const double tick = std::exp(-40 * std::fmod(t, 0.16667));
+            double l = 0, r = 0;
+            for (int h = 1; h <= 8; ++h) {
+                l += std::sin(2 * M_PI * root * h * t) / h;
+                r += std::sin(2 * M_PI * root * 1.25 * h * t + h) / h;
+            }
+            noise = noise * 1103515245u + 12345u;
+            const double hiss = tick * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+            in[0][i] = static_cast<float>(0.2 * beat * l + 0.15 * hiss);
+            in[1][i] = static_cast<float>(0.2 * beat * r - 0.15 * hiss);
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));
         drain();
@@ -195,6 +202,24 @@ void BM_LoadGameSounds(benchmark::State& state) {
     state.counters["music_bytes"] = platform::SoundBufferBytes(sound->buffers[kCueMusic]);
 }
 BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond);
+
+// The generated game data, when the benchmark runs in a build folder that holds it.
+void BM_LoadDataFolderSounds(benchmark::State& state) {
+    if (!fs::exists("data/bgm.ogg")) {
+        state.SkipWithError("no data folder here; run from the build folder");
+        return;
+    }
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    for (auto _ : state) {
+        bool ok = sound->LoadSound(kCueMusic, "data\\bgm") == platform::S_OK;
+        ok &= sound->LoadSound(kCueChange, "data\\change") == platform::S_OK;
+        ok &= sound->LoadSound(kCueHit, "data\\hit") == platform::S_OK;
+        if (!ok) state.SkipWithError("a sound did not load");
+    }
+}
+BENCHMARK(BM_LoadDataFolderSounds)->Unit(benchmark::kMillisecond);
 
 void BM_PlaySoundRow(benchmark::State& state) {
     const std::string change = Base("data\\change");

@@ -408,3 +408,31 @@ TEST_F(Bank, BeepSoundsASquareWaveOnTheLatestDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The headless back end mixes exactly the samples that each span of virtual time covers.
+TEST(BankHeadless, VirtualTimeRendersThePlayedSamples) {
+    soundtest::TempDir dir;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 882; ++i) samples.push_back(static_cast<int16_t>((i % 50) * 400 - 10000));
+    WriteFile(dir.path() / "data" / "hit.wav", MakeWav(Mono16(samples)));
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    ASSERT_EQ(sound->LoadSound(kCueHit, dir.Base("data\\hit").c_str()), S_OK);
+    backend.CaptureAudio(true);
+    backend.AdvanceTime(5);
+    sound->PlaySoundRow(kCueHit);
+    backend.AdvanceTime(25);
+    const std::vector<int16_t>& audio = backend.audio();
+    ASSERT_EQ(audio.size(), 2u * 1323);
+    for (int i = 0; i < 220; ++i) ASSERT_EQ(audio[2 * i], 0) << i;
+    for (int i = 0; i < 882; ++i) {
+        ASSERT_EQ(audio[2 * (220 + i)], samples[i]) << i;
+        ASSERT_EQ(audio[2 * (220 + i) + 1], samples[i]) << i;
+    }
+    EXPECT_EQ(audio[2 * 1102], 0);
+}
+
+}  // namespace

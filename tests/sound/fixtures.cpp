@@ -54,7 +54,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     std::filesystem::create_directories(path.parent_path());
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path.string());
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
 

@@ -182,7 +182,15 @@ TEST_F(Scheduler, SameAsThirtyTwoBitsBelowTheLimits) {
     for (const Grid& g : grids) {
         sound->ResetScheduler(g.tempo);
         int fired = 0;
-        for (int32_t cur = 1; cur <= g.limitMs; cur += 97) {
+        // Times spread over the whole range, then every millisecond just below the limit.
+        std::vector<int32_t> times;
+        uint32_t pick = 12345;
+        for (int i = 0; i < 2000; ++i) {
+            pick = pick * 1664525u + 1013904223u;
+            times.push_back(1 + static_cast<int32_t>(pick % static_cast<uint32_t>(g.limitMs)));
+        }
+        for (int32_t cur = g.limitMs - 500; cur <= g.limitMs; ++cur) times.push_back(cur);
+        for (int32_t cur : times) {
             for (int32_t step : {3, 16, 50}) {
                 const int32_t prev = cur - step;
                 SoundCue& cue = sound->cues[40];
