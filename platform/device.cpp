@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +205,76 @@ struct Stepper {
 };
 
 inline bool TopLeft(int64_t dx, int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
+
+// Span kernels of the rectangle loop. The SSE2 forms compute exactly what the scalar forms do.
+
+enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
+
+// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
+// their alphas are.
+SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, uint32_t diffuse,
+                     uint32_t* span) {
+    bool opaque = true, binary = true;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero);  // 2 pixels of 16-bit lanes
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i full = _mm_set1_epi32(255);
+    auto mul = [&](__m128i x) {  // Mul8 on eight 16-bit lanes: every step stays below 65536
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, d), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const bool modulate = diffuse != 0xFFFFFFFFu;
+    __m128i allOpaque = _mm_set1_epi32(-1), allBinary = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = _mm_set_epi32(int(texels[columns[i + 3]]), int(texels[columns[i + 2]]),
+                                  int(texels[columns[i + 1]]), int(texels[columns[i]]));
+        if (modulate) p = _mm_packus_epi16(mul(_mm_unpacklo_epi8(p, zero)), mul(_mm_unpackhi_epi8(p, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+        __m128i a = _mm_srli_epi32(p, 24);
+        __m128i isFull = _mm_cmpeq_epi32(a, full);
+        allOpaque = _mm_and_si128(allOpaque, isFull);
+        allBinary = _mm_and_si128(allBinary, _mm_or_si128(isFull, _mm_cmpeq_epi32(a, zero)));
+    }
+    opaque = _mm_movemask_epi8(allOpaque) == 0xFFFF;
+    binary = _mm_movemask_epi8(allBinary) == 0xFFFF;
+#endif
+    for (; i < count; ++i) {
+        uint32_t c = Modulate(texels[columns[i]], diffuse);
+        span[i] = c;
+        opaque &= (c >> 24) == 255;
+        binary &= (c >> 24) == 255 || (c >> 24) == 0;
+    }
+    return opaque ? SpanAlpha::Opaque : binary ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+}
+
+// Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
+// alpha 255 replaces colour and depth where the depth test passes.
+void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zz = _mm_set1_ps(z);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128 d = _mm_loadu_ps(depth + i);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero),
+                                           _mm_castps_si128(_mm_cmple_ps(zz, d)));
+        __m128 m = _mm_castsi128_ps(visible);
+        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_and_si128(visible, s), _mm_andnot_si128(visible, c)));
+    }
+#endif
+    for (; i < count; ++i) {
+        if ((src[i] >> 24) != 0 && z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = src[i];
+        }
+    }
+}
 
 }  // namespace
 
@@ -468,7 +542,19 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
         int64_t width = right - left;
         Stepper col(int128(uLeft) * width + int128(c0 * kSub - left) * (uRight - uLeft),
                     kSub * (uRight - uLeft), kSub * width);
-        for (int i = 0; i < count; ++i, col.Next()) columns_[i] = int32_t(Wrap(col.q, tex->width));
+        // The same walk, wrapped into the picture as it goes.
+        const int64_t texW = tex->width, stepW = Wrap(col.stepQ, texW);
+        int64_t wrapped = Wrap(col.q, texW), r = col.r;
+        for (int i = 0; i < count; ++i) {
+            columns_[i] = int32_t(wrapped);
+            wrapped += stepW;
+            r += col.stepR;
+            if (r >= col.den) {
+                r -= col.den;
+                ++wrapped;
+            }
+            if (wrapped >= texW) wrapped -= texW;
+        }
     } else {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
@@ -478,31 +564,34 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
-    bool opaque = (diffuse >> 24) == 255;  // untextured: every pixel has the diffuse alpha
+    // Untextured: every pixel has the diffuse alpha.
+    SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
+                      : (diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
     int64_t lastRow = INT64_MIN;
     for (int64_t py = r0; py < r1; ++py, row.Next()) {
         if (tex && row.q != lastRow) {
             // Consecutive pixel rows that read the same texel row share one span.
             lastRow = row.q;
             const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
-            uint32_t alphaAll = 0xFF;
-            for (int i = 0; i < count; ++i) {
-                uint32_t c = Modulate(texels[columns_[i]], diffuse);
-                span_[i] = c;
-                alphaAll &= c >> 24;
-            }
-            opaque = alphaAll == 0xFF;
+            alpha = GatherSpan(texels, columns_.data(), count, diffuse, span_.data());
         }
         uint32_t* dst = target_->color.data() + size_t(py) * target_->width + c0;
         float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + c0 : nullptr;
         const uint32_t* src = span_.data();
-        if (opaque && normal && depth) {
-            for (int i = 0; i < count; ++i) {
-                bool pass = z <= depth[i];
-                depth[i] = pass ? z : depth[i];
-                dst[i] = pass ? src[i] : dst[i];
+#if defined(__SSE2__)
+        // Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
+        // prefetching: ask for the row after next while this one is drawn.
+        if (py + 2 < r1 && count <= 64) {
+            for (int i = 0; i < count; i += 16) {
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * target_->width + i), _MM_HINT_T0);
+                if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + 2 * depth_->width + i), _MM_HINT_T0);
             }
-        } else if (opaque && additive && depth) {
+        }
+#endif
+        if (normal && depth && alpha != SpanAlpha::Mixed) {
+            // Each pixel either replaces what is there or leaves it: a pure select.
+            CopyWhereVisible(src, dst, depth, count, z);
+        } else if (additive && depth && alpha == SpanAlpha::Opaque) {
             for (int i = 0; i < count; ++i) {
                 if (z <= depth[i]) {
                     depth[i] = z;
