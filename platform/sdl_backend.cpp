@@ -121,7 +121,8 @@ void SdlBackend::MessageBox(const char* textUtf8) {
     // where no box can be shown.
     std::fprintf(stderr, "%s\n", textUtf8);
     std::fflush(stderr);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", textUtf8, nullptr);
+    // No caption of its own: the default one.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
 }
 
 void SdlBackend::ToggleFullscreen() {

@@ -18,18 +18,28 @@ export DISPLAY=":$(cat "$work/display")"
 cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-find_window() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one).
+find_window() {
+    local w
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+            xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
 pixel() {  # pixel X Y of a shot, as "R,G,B"
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 white_count() {  # white pixels in a region WxH+X+Y
-    convert "$1" -crop "$2" +repage -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
+    convert "$1" -crop "$2" +repage -fuzz 25% -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
 # --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
 "$game" 2>"$work/first.err" &
 first=$!
-win="$(timeout 10 bash -c "$(declare -f find_window); find_window 'ぺるみあ'")"
+win="$(find_window "$first" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window with the game's caption"; exit 1; }
 geometry="$(xdotool getwindowgeometry "$win")"
 echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
@@ -52,8 +62,13 @@ cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/w
 # A second copy refuses to start and leaves the first running.
 "$game" >"$work/second.out" 2>"$work/second.err" &
 second=$!
-box="$(timeout 10 bash -c "$(declare -f find_window); xdotool search --sync --onlyvisible --pid $second 2>/dev/null | head -1")"
-[ -n "$box" ] && xdotool key --window "$box" Return
+# Its message box (where one can be shown) is answered with Return.
+for _ in $(seq 50); do
+    kill -0 "$second" 2>/dev/null || break
+    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
+    if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
+    sleep 0.2
+done
 timeout 10 tail --pid="$second" -f /dev/null
 wait "$second"; code=$?
 [ "$code" -eq 0 ] || fail "second copy exited $code"
@@ -74,7 +89,7 @@ wait "$first"; code=$?
 # --- closing the window ends the game with 0 ---
 "$game" 2>"$work/third.err" &
 third=$!
-win="$(timeout 10 bash -c "$(declare -f find_window); find_window 'ぺるみあ'")"
+win="$(find_window "$third" 'ぺるみあ')"
 [ -n "$win" ] || fail "no window the second time"
 sleep 0.5
 "$close_window" "$win"

@@ -8,14 +8,20 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/headless.h"
 #include "shell/app.h"
 #include "shell/headless_runner.h"
 
 namespace {
 
+// A file of this test's own: ctest runs the tests in parallel processes.
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("perumia_shell_" + name)).string();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return (std::filesystem::temp_directory_path() /
+            ("perumia_" + test + "_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
