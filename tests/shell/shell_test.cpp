@@ -94,7 +94,9 @@ TEST(DroppedFiles, FillFromEntryZeroAndKeepTheRest) {
 
     drop.files.clear();
     for (int i = 0; i < 300; ++i) {
-        drop.files.push_back("f" + std::to_string(i));
+        char name[8];
+        std::snprintf(name, sizeof name, "f%d", i);
+        drop.files.push_back(name);
     }
     drop.files[1] = std::string(300, 'p');
     backend.PostMessage(drop);
