@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Writes the golden replay logs anew from the current build, after a change of behaviour that
+# is meant. Review the diff before committing it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+cmake --build "$build" --target perumia-headless
+grep -o '"[a-z]*;[0-9]*;[0-9]*"' tests/CMakeLists.txt | tr -d '"' | while IFS=';' read -r name start frames; do
+    tests/golden/golden_test.sh "$build/perumia-headless" "$name" "$start" "$frames" --update
+done
+git diff --stat tests/golden
