@@ -312,7 +312,7 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     ReplayLog replay(log);
     const char* const argv[] = {"perumia"};
-    int code = RunProgram(1, argv, platform::ExecutableFolder(), &replay);
+    int code = RunProgram(1, argv, options.gameFolder, &replay);
     if (log && std::fclose(log) != 0) {
         code = code ? code : 1;
     }

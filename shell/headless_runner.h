@@ -17,6 +17,8 @@ struct HeadlessOptions {
     std::string logPath;
     std::string audioPath;
     std::vector<std::pair<int, std::string>> shots;  // frame, PNG path
+    // Where the game finds its data/: the runner's own folder, or the current one when empty.
+    std::string gameFolder = platform::ExecutableFolder();
 };
 
 // False with a message in `error` for arguments that do not parse.

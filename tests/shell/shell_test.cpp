@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,8 +46,10 @@ long long Field(const std::string& line, const std::string& key) {
     return std::atoll(line.c_str() + at + key.size() + 3);
 }
 
+// Runs a game with the build folder's data (the tests run there).
 std::vector<std::string> RunLogged(HeadlessOptions options, const std::string& script = "") {
     const std::string log = TempPath("log.jsonl");
+    options.gameFolder.clear();
     options.logPath = log;
     if (!script.empty()) {
         options.scriptPath = TempPath("script.txt");
@@ -241,6 +246,7 @@ TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
 
 TEST(HeadlessRunner, WritesShotsAndAudio) {
     HeadlessOptions options;
+    options.gameFolder.clear();  // stay in the build folder
     options.frames = 20;
     options.shots = {{5, TempPath("shot5.png")}, {20, TempPath("shot20.png")}};
     options.audioPath = TempPath("run.wav");
@@ -250,6 +256,62 @@ TEST(HeadlessRunner, WritesShotsAndAudio) {
     EXPECT_GT(std::filesystem::file_size(options.shots[1].second), 1000u);
     // 20 frames of 16 ms: 320 ms of 44.1 kHz stereo 16-bit after the 44-byte header.
     EXPECT_EQ(std::filesystem::file_size(options.audioPath), 44u + 320u * 441u / 10u * 4u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int16_t> ReadWavSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+// The sound of a run lines up with its clock: the music starts at the first frame's boundary,
+// and a belt's change effect starts on a sixteenth-note point, at the frame the log says.
+TEST(HeadlessRunner, SoundFollowsTheBeat) {
+    HeadlessOptions withZ;
+    withZ.frames = 260;
+    withZ.audioPath = TempPath("z.wav");
+    // Up onto the top belt, then one Z press.
+    const std::vector<std::string> log = RunLogged(withZ, "10 UP\n25\n200 Z\n201\n");
+    HeadlessOptions withoutZ = withZ;
+    withoutZ.audioPath = TempPath("noz.wav");
+    RunLogged(withoutZ, "10 UP\n25\n");
+    const std::vector<int16_t> z = ReadWavSamples(withZ.audioPath);
+    const std::vector<int16_t> plain = ReadWavSamples(withoutZ.audioPath);
+    ASSERT_EQ(z.size(), plain.size());
+    ASSERT_EQ(z.size(), 260u * 16u * 441u / 10u * 2u);
+
+    // 44.1 stereo frames per millisecond: the music is silent before frame 1 ends at 16 ms.
+    size_t first = 0;
+    while (first < z.size() && z[first] == 0) {
+        ++first;
+    }
+    EXPECT_GE(first / 2, 705u);
+    EXPECT_LT(first / 2, 2u * 705u);
+
+    size_t change = 0;
+    while (change < z.size() && z[change] == plain[change]) {
+        ++change;
+    }
+    ASSERT_LT(change, z.size()) << "no change effect";
+    const double onsetMs = change / 2 / 44.1;
+    const double sixteenth = 240000.0 / 90 / 16;
+    const double sinceGrid = onsetMs - std::floor(onsetMs / sixteenth) * sixteenth;
+    EXPECT_GT(sinceGrid, 0.0);
+    EXPECT_LE(sinceGrid, 2 * 16 + 1.0);  // an interval's scan comes one frame after its advance
+
+    long long cueMs = -1;
+    for (const std::string& line : log) {
+        if (line.find("\"cues\":[1]") != std::string::npos) {
+            cueMs = Field(line, "ms");
+        }
+    }
+    EXPECT_NEAR(onsetMs, static_cast<double>(cueMs), 0.05);
 }
 
 }  // namespace
