@@ -205,6 +205,8 @@ void Finish(std::vector<double>& samples, int channels, double peak, int fadeFra
     }
 }
 
+}  // namespace
+
 Bytes EncodeOgg(const std::vector<double>& samples, int channels) {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -267,6 +269,8 @@ Bytes EncodeOgg(const std::vector<double>& samples, int channels) {
     vorbis_info_clear(&info);
     return out;
 }
+
+namespace {
 
 // 16-bit PCM with the plain 44-byte header.
 Bytes EncodeWav(const std::vector<double>& samples, int channels) {

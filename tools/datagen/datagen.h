@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,17 @@ IndexedPicture DrawIcon();
 // The icon in colour; palette index 0 (the corners) is transparent.
 Picture IconPicture(const IndexedPicture& icon);
 
+// Ogg Vorbis at 44100 Hz from interleaved samples in -1..1.
+Bytes EncodeOgg(const std::vector<double>& samples, int channels);
+
 Bytes MakeMusic();
 Bytes MakeChangeEffect();
 Bytes MakeHitEffect();
 Bytes MakeKeyNames();
+
+// Seed inputs for the fuzz targets of the game's readers, one folder per reader under `dir`
+// (wav, ogg, bmp, keynames, script), each file handed to `write`.
+void MakeCorpus(const std::filesystem::path& dir,
+                const std::function<void(const std::filesystem::path&, const Bytes&)>& write);
 
 }  // namespace datagen

@@ -1,6 +1,7 @@
 // perumia-datagen: makes the game's data folder, or the icon as a C++ source.
 //   perumia-datagen data DIR          pictures, music, effects and key names under DIR
 //   perumia-datagen icon-source FILE  the icon BMP as the byte array of game_icon.h
+//   perumia-datagen corpus DIR        seed inputs for the fuzz targets under DIR
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
         MakeData(argv[2]);
     } else if (mode == "icon-source") {
         MakeIconSource(argv[2]);
+    } else if (mode == "corpus") {
+        datagen::MakeCorpus(argv[2], WriteFile);
     } else {
-        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE\n");
+        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE | corpus DIR\n");
         return 2;
     }
     return 0;

@@ -1,0 +1,72 @@
+// The headless runner's script reader. Whatever the text, it either fails with
+// "script line L: " naming a line the text has, or gives events that are well formed and that
+// read back the same once written out again.
+#include <string>
+#include <vector>
+
+#include "shell/headless_runner.h"
+#include "tests/fuzz/fuzz_common.h"
+
+namespace {
+
+std::string Write(const std::vector<platform::ScriptEvent>& events) {
+    std::string text;
+    for (const platform::ScriptEvent& event : events) {
+        text += std::to_string(event.frame);
+        if (event.kind == platform::ScriptEvent::Kind::Quit) text += " quit";
+        if (event.kind == platform::ScriptEvent::Kind::Drop) text += " drop";
+        for (uint8_t key : event.keys) {
+            text += ' ';
+            text += std::to_string(key);
+        }
+        for (const std::string& file : event.files) {
+            text += ' ';
+            text += file;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool Same(const platform::ScriptEvent& a, const platform::ScriptEvent& b) {
+    return a.frame == b.frame && a.kind == b.kind && a.keys == b.keys && a.files == b.files;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<platform::ScriptEvent> events;
+    std::string error;
+    if (!ParseScript(text, events, error)) {
+        const std::string head = "script line ";
+        FUZZ_CHECK(error.compare(0, head.size(), head) == 0);
+        size_t end = head.size();
+        uint64_t line = 0;
+        while (end < error.size() && error[end] >= '0' && error[end] <= '9' && line < 1u << 30)
+            line = line * 10 + uint64_t(error[end++] - '0');
+        FUZZ_CHECK(end > head.size() && error.compare(end, 2, ": ") == 0);
+        size_t lines = 0;
+        for (char c : text) lines += c == '\n';
+        if (!text.empty() && text.back() != '\n') ++lines;
+        FUZZ_CHECK(line >= 1 && line <= lines);
+        return 0;
+    }
+    FUZZ_CHECK(error.empty());
+    for (const platform::ScriptEvent& event : events) {
+        FUZZ_CHECK(event.frame >= 1);
+        if (event.kind == platform::ScriptEvent::Kind::Keys) {
+            FUZZ_CHECK(event.files.empty());
+            for (uint8_t key : event.keys) FUZZ_CHECK(key != 0);
+        } else if (event.kind == platform::ScriptEvent::Kind::Drop) {
+            FUZZ_CHECK(event.keys.empty() && !event.files.empty());
+        } else {
+            FUZZ_CHECK(event.keys.empty() && event.files.empty());
+        }
+    }
+    std::vector<platform::ScriptEvent> again;
+    FUZZ_CHECK(ParseScript(Write(events), again, error));
+    FUZZ_CHECK(again.size() == events.size());
+    for (size_t i = 0; i < events.size(); ++i) FUZZ_CHECK(Same(events[i], again[i]));
+    return 0;
+}

@@ -1,0 +1,254 @@
+// Seed inputs for the fuzz targets of the game's readers: small, valid files of every kind the
+// readers accept, and a few near-misses beside them (a size that overstates the file, an
+// unknown chunk, an over-long key name, a bad script line). Everything is computed, so the
+// seeds are the same on every build.
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/datagen/datagen.h"
+
+namespace datagen {
+namespace {
+
+namespace fs = std::filesystem;
+using Writer = std::function<void(const fs::path&, const Bytes&)>;
+
+// Every byte of a literal, zeros included, without the final one.
+template <size_t N>
+Bytes FromText(const char (&text)[N]) {
+    return Bytes(text, text + N - 1);
+}
+
+// WAV: the 36 bytes the reader takes by their offsets, any chunks, then "data" and its size.
+struct WavSeed {
+    uint32_t channels = 1;
+    uint32_t rate = 22050;
+    uint32_t bits = 16;
+    uint32_t frames = 32;
+    Bytes extraChunk;            // put between "fmt " and "data"
+    int64_t claimedBytes = -1;   // the size written after "data"; -1: the true size
+    bool dataChunk = true;
+};
+
+WavSeed Pcm(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t frames) {
+    WavSeed seed;
+    seed.channels = channels;
+    seed.rate = rate;
+    seed.bits = bits;
+    seed.frames = frames;
+    return seed;
+}
+
+Bytes MakeWav(const WavSeed& seed) {
+    const uint32_t block = seed.channels * seed.bits / 8;
+    const uint32_t dataBytes = seed.frames * block;
+    Bytes out;
+    PutText(out, "RIFF");
+    Put32(out, uint32_t(36 + seed.extraChunk.size() + 8 + dataBytes));
+    PutText(out, "WAVE");
+    PutText(out, "fmt ");
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, seed.channels);
+    Put32(out, seed.rate);
+    Put32(out, seed.rate * block);
+    Put16(out, block);
+    Put16(out, seed.bits);
+    out.insert(out.end(), seed.extraChunk.begin(), seed.extraChunk.end());
+    if (!seed.dataChunk) return out;
+    PutText(out, "data");
+    Put32(out, seed.claimedBytes < 0 ? dataBytes : uint32_t(seed.claimedBytes));
+    for (uint32_t i = 0; i < dataBytes; ++i) out.push_back(uint8_t(i * 37 + 11));
+    return out;
+}
+
+std::vector<double> Tone(int frames, int channels, double hz) {
+    std::vector<double> samples(size_t(frames) * channels);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(f) * channels + c] = 0.5 * std::sin(6.283185307179586 * hz * (c + 1) * f / 44100.0);
+    return samples;
+}
+
+// BMP with any of the header forms and depths the reader takes. `pixel` gives a palette
+// index (depth 8 or less) or 0xAARRGGBB for the picture's (x, y) from the top.
+struct BmpSeed {
+    uint32_t headerSize = 40;
+    int width = 4;
+    int height = 4;
+    bool topDown = false;
+    uint32_t bits = 24;
+    uint32_t compression = 0;   // 3: bit fields, 32 bits only
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
+    uint32_t colorsUsed = 0;
+    std::function<uint32_t(int, int)> pixel;
+};
+
+Bytes MakeBmp(const BmpSeed& seed) {
+    const uint32_t entry = seed.headerSize == 12 ? 3 : 4;
+    const bool separateMasks = seed.compression == 3 && seed.headerSize == 40;
+    const uint32_t offset = 14 + seed.headerSize + (separateMasks ? 12 : 0) +
+                            uint32_t(seed.palette.size()) * entry;
+    const uint32_t row = (uint32_t(seed.width) * seed.bits + 31) / 32 * 4;
+    const uint32_t imageBytes = row * uint32_t(seed.height);
+    Bytes out;
+    PutText(out, "BM");
+    Put32(out, offset + imageBytes);
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, seed.headerSize);
+    if (seed.headerSize == 12) {
+        Put16(out, uint32_t(seed.width));
+        Put16(out, uint32_t(seed.height));
+        Put16(out, 1);
+        Put16(out, seed.bits);
+    } else {
+        Put32(out, uint32_t(seed.width));
+        Put32(out, uint32_t(seed.topDown ? -seed.height : seed.height));
+        Put16(out, 1);
+        Put16(out, seed.bits);
+        Put32(out, seed.compression);
+        Put32(out, imageBytes);
+        Put32(out, 2835);
+        Put32(out, 2835);
+        Put32(out, seed.colorsUsed);
+        Put32(out, 0);
+        if (seed.compression == 3) {
+            Put32(out, 0x00FF0000);
+            Put32(out, 0x0000FF00);
+            Put32(out, 0x000000FF);
+        }
+        // The longer headers: the alpha mask, then zeros (colour space and the rest).
+        for (uint32_t at = 40 + (seed.compression == 3 && !separateMasks ? 12 : 0); at < seed.headerSize; at += 4)
+            Put32(out, at == 52 && seed.compression == 3 ? 0xFF000000u : 0);
+    }
+    for (uint32_t c : seed.palette) {
+        out.push_back(uint8_t(c));
+        out.push_back(uint8_t(c >> 8));
+        out.push_back(uint8_t(c >> 16));
+        if (entry == 4) out.push_back(0);
+    }
+    for (int r = 0; r < seed.height; ++r) {
+        const int y = seed.topDown ? r : seed.height - 1 - r;
+        Bytes line(row, 0);
+        for (int x = 0; x < seed.width; ++x) {
+            const uint32_t v = seed.pixel(x, y);
+            if (seed.bits <= 8) {
+                const uint32_t bit = uint32_t(x) * seed.bits;
+                line[bit / 8] |= uint8_t(v << (8 - seed.bits - bit % 8));
+            } else {
+                for (uint32_t b = 0; b < seed.bits / 8; ++b) line[size_t(x) * (seed.bits / 8) + b] = uint8_t(v >> (8 * b));
+            }
+        }
+        out.insert(out.end(), line.begin(), line.end());
+    }
+    return out;
+}
+
+// Purple 0x800080 is the game's see-through colour: every picture seed holds some.
+constexpr uint32_t kKey = 0xFF800080u;
+
+uint32_t Checker(int x, int y) {
+    if ((x + y) % 3 == 0) return kKey;
+    return 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 30) << 8 | 0x40;
+}
+
+void WriteWavSeeds(const fs::path& dir, const Writer& write) {
+    write(dir / "mono8.wav", MakeWav(Pcm(1, 11025, 8, 64)));
+    write(dir / "stereo16.wav", MakeWav(Pcm(2, 44100, 16, 32)));
+    write(dir / "stereo8.wav", MakeWav(Pcm(2, 8000, 8, 9)));
+    WavSeed list = Pcm(1, 22050, 16, 16);
+    list.extraChunk = FromText("LIST\x0c\x00\x00\x00INFOISFT\x00\x00\x00\x00");
+    write(dir / "list_chunk.wav", MakeWav(list));
+    WavSeed overstated = Pcm(1, 22050, 16, 10);
+    overstated.claimedBytes = 0xFFFFFFF0;
+    write(dir / "overstated_size.wav", MakeWav(overstated));
+    WavSeed noData = Pcm(2, 44100, 16, 0);
+    noData.dataChunk = false;
+    write(dir / "no_data.wav", MakeWav(noData));
+    write(dir / "empty_data.wav", MakeWav(Pcm(1, 44100, 16, 0)));
+    write(dir / "three_channels.wav", MakeWav(Pcm(3, 44100, 16, 4)));
+    write(dir / "change.wav", MakeChangeEffect());
+}
+
+void WriteOggSeeds(const fs::path& dir, const Writer& write) {
+    write(dir / "mono.ogg", EncodeOgg(Tone(2205, 1, 440.0), 1));
+    write(dir / "stereo.ogg", EncodeOgg(Tone(4410, 2, 330.0), 2));
+    write(dir / "tiny.ogg", EncodeOgg(Tone(64, 1, 1000.0), 1));
+    // Two streams one after the other: the reader sees a chained file.
+    Bytes chained = EncodeOgg(Tone(1024, 1, 220.0), 1);
+    const Bytes second = EncodeOgg(Tone(1024, 2, 550.0), 2);
+    chained.insert(chained.end(), second.begin(), second.end());
+    write(dir / "chained.ogg", chained);
+}
+
+void WriteBmpSeeds(const fs::path& dir, const Writer& write) {
+    const std::vector<uint32_t> palette = {0x000000, 0x800080, 0xFFFFFF, 0x20C040, 0x806020, 0x4060FF};
+    auto indexed = [&](uint32_t colours) {
+        return [colours](int x, int y) { return uint32_t(x * 7 + y * 3) % colours; };
+    };
+    BmpSeed mono{40, 16, 8, false, 1, 0, {0x800080, 0xFFFFFF}, 2, indexed(2)};
+    write(dir / "bits1.bmp", MakeBmp(mono));
+    BmpSeed nibbles{40, 13, 5, false, 4, 0, palette, 6, indexed(6)};
+    write(dir / "bits4_odd_width.bmp", MakeBmp(nibbles));
+    BmpSeed bytes{40, 7, 3, true, 8, 0, palette, 0, indexed(6)};
+    bytes.palette.resize(256, 0x123456);
+    write(dir / "bits8_top_down.bmp", MakeBmp(bytes));
+    BmpSeed core{12, 5, 4, false, 8, 0, palette, 0, indexed(6)};
+    core.palette.resize(256, 0x654321);
+    write(dir / "core_header.bmp", MakeBmp(core));
+    write(dir / "bits24.bmp", MakeBmp({40, 5, 4, false, 24, 0, {}, 0, Checker}));
+    write(dir / "bits24_top_down.bmp", MakeBmp({40, 3, 3, true, 24, 0, {}, 0, Checker}));
+    write(dir / "bits24_wide.bmp", MakeBmp({40, 200, 2, false, 24, 0, {}, 0, Checker}));
+    write(dir / "bits24_tall.bmp", MakeBmp({40, 3, 200, true, 24, 0, {}, 0, Checker}));
+    // 32 bits without bit fields, every fourth byte zero: loads opaque.
+    write(dir / "bits32_plain.bmp",
+          MakeBmp({40, 4, 4, false, 32, 0, {}, 0, [](int x, int y) { return Checker(x, y) & 0x00FFFFFFu; }}));
+    auto translucent = [](int x, int y) { return (Checker(x, y) & 0x00FFFFFFu) | uint32_t(x * 60) << 24; };
+    write(dir / "bits32_fields.bmp", MakeBmp({40, 6, 6, false, 32, 3, {}, 0, translucent}));
+    write(dir / "bits32_v4.bmp", MakeBmp({108, 6, 5, false, 32, 3, {}, 0, translucent}));
+    write(dir / "bits32_v5.bmp", MakeBmp({124, 3, 7, true, 32, 3, {}, 0, translucent}));
+    write(dir / "bits32_v3.bmp", MakeBmp({56, 5, 2, false, 32, 3, {}, 0, translucent}));
+}
+
+void WriteKeyNameSeeds(const fs::path& dir, const Writer& write) {
+    const Bytes table = MakeKeyNames();
+    write(dir / "table.txt", table);
+    Bytes lf;
+    for (uint8_t c : table)
+        if (c != '\r') lf.push_back(c);
+    write(dir / "table_lf.txt", lf);
+    write(dir / "long_names.txt",
+          FromText("a name far longer than the thirty-one bytes an entry keeps\r\nshort\r\n\r\n"
+                   "0123456789012345678901234567890123\nlast line without a break"));
+    // A break after a byte of 0x80 or above belongs to the name.
+    write(dir / "lead_byte_breaks.txt", FromText("\x82\n\x82\xa0\r\nkey\x83\r\n\xff\rend\r\r\n"));
+    write(dir / "empty.txt", {});
+}
+
+void WriteScriptSeeds(const fs::path& dir, const Writer& write) {
+    write(dir / "keys.txt", FromText("# walk, reverse, release\n1 RIGHT\n30 RIGHT Z\n31 RIGHT\n60\n"
+                                     "90 UP LEFT 0x2C 200\n120 ESCAPE\n"));
+    write(dir / "quit.txt", FromText("1 Z\n  \t\n600 quit   # done\n"));
+    write(dir / "drop.txt", FromText("10 drop data/hit.wav other/file.bmp\r\n11 drop x\r\n12 O DOWN\r\n"));
+    write(dir / "numbers.txt", FromText("0x10 0x01\n017 255\n2147483647 1\n"));
+    write(dir / "bad_key.txt", FromText("1 Z\n2 SPACE\n"));
+    write(dir / "bad_frame.txt", FromText("# first frame is 1\n0 Z\n"));
+    write(dir / "bad_quit.txt", FromText("5 quit now\n"));
+}
+
+}  // namespace
+
+void MakeCorpus(const fs::path& dir, const Writer& write) {
+    WriteWavSeeds(dir / "wav", write);
+    WriteOggSeeds(dir / "ogg", write);
+    WriteBmpSeeds(dir / "bmp", write);
+    WriteKeyNameSeeds(dir / "keynames", write);
+    WriteScriptSeeds(dir / "script", write);
+}
+
+}  // namespace datagen
