@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,31 @@
 
 namespace platform {
 
+FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight) {
+    FramePlacement p;
+    if (frameWidth > 0 && frameHeight > 0) {
+        p.scale = std::max(1, std::min(outputWidth / frameWidth, outputHeight / frameHeight));
+    }
+    p.w = frameWidth * p.scale;
+    p.h = frameHeight * p.scale;
+    p.x = (outputWidth - p.w) / 2;
+    p.y = (outputHeight - p.h) / 2;
+    return p;
+}
+
+void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld) {
+    constexpr uint8_t kLeftAlt = 0x38, kRightAlt = 0xB8, kReturn = 0x1C, kPadEnter = 0x9C;
+    if (toggleEnterHeld || (keyState[kLeftAlt] & 0x80) || (keyState[kRightAlt] & 0x80)) {
+        keyState[kReturn] = 0;
+        keyState[kPadEnter] = 0;
+    }
+}
+
 SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize)
     : iconBmp_(iconBmp), iconBmpSize_(iconBmpSize) {}
 
 SdlBackend::~SdlBackend() {
+    pads_.CloseAll();
     if (joystick_) {
         SDL_JoystickClose(joystick_);
     }
@@ -56,12 +78,16 @@ void SdlBackend::Sleep(uint32_t ms) {
 
 bool SdlBackend::StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "perumia: cannot open a window: the video system did not start (%s)\n",
                      SDL_GetError());
         return false;
     }
     videoStarted_ = true;
+    // Without pads the keyboard plays alone. SDL reads SDL_GAMECONTROLLERCONFIG itself here.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) {
+        pads_.OpenAttached();
+    }
     return true;
 }
 
@@ -87,7 +113,13 @@ bool SdlBackend::AcquireSingleInstance(const char* name) {
 }
 
 bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) {
+    // Pixels stay square and sharp at any size: nearest-neighbour scaling only.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Never wait for the display's refresh: the frame cycle paces itself, so a fast screen
+    // does not make a fast game.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    windowWidth_ = width;
+    windowHeight_ = height;
     window_ = SDL_CreateWindow(captionUtf8, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         std::fprintf(stderr, "perumia: cannot create the window (%s)\n", SDL_GetError());
@@ -99,12 +131,17 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
             SDL_FreeSurface(icon);
         }
     }
-    // Never wait for the display's refresh: the frame cycle paces itself.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // No SDL_RENDERER_PRESENTVSYNC, for the same reason as the hint above.
+    renderer_ = useRenderer_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
-        SDL_RenderSetLogicalSize(renderer_, width, height);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        // The frame's alpha is not the screen's business: shown as opaque colour.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture_) {
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        } else {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
     return true;
 }
@@ -125,12 +162,27 @@ void SdlBackend::MessageBox(const char* textUtf8) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
 }
 
+bool SdlBackend::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// Desktop fullscreen: the screen keeps its mode, the frame is scaled up in Present.
 void SdlBackend::ToggleFullscreen() {
     if (!window_) {
         return;
     }
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullscreen()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        // The window manager gives the old size back by itself; where none answers (or under
+        // SDL's dummy driver) the window would stay screen-sized.
+        SDL_SetWindowSize(window_, windowWidth_, windowHeight_);
+    } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+}
+
+static bool IsEnter(SDL_Scancode scancode) {
+    return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
 
 // Moves SDL's events into our queue as the game's messages.
@@ -173,10 +225,23 @@ void SdlBackend::PumpEvents() {
             pendingDrop_ = Message{};
             break;
         case SDL_KEYDOWN:
-            if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) &&
-                !event.key.repeat) {
-                ToggleFullscreen();
+            if (IsEnter(event.key.keysym.scancode) && (event.key.keysym.mod & KMOD_ALT)) {
+                if (!event.key.repeat) {
+                    ToggleFullscreen();
+                }
+                toggleEnterHeld_ = true;
             }
+            queue_.push_back(Message{});
+            break;
+        case SDL_KEYUP:
+            if (IsEnter(event.key.keysym.scancode)) {
+                toggleEnterHeld_ = false;
+            }
+            queue_.push_back(Message{});
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pads_.HandleEvent(event);
             queue_.push_back(Message{});
             break;
         default:
@@ -219,11 +284,9 @@ bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
             }
         }
     }
-    // Alt+Enter belongs to the window (fullscreen), never to the game.
-    if (keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT]) {
-        keyState[DikFromScancode(SDL_SCANCODE_RETURN)] = 0;
-        keyState[DikFromScancode(SDL_SCANCODE_KP_ENTER)] = 0;
-    }
+    MaskWindowKeys(keyState, toggleEnterHeld_);
+    // The pads play through the same keys, and like them only while the window has the focus.
+    MergePadKeys(pads_.Read(), keyState);
     return true;
 }
 
@@ -255,27 +318,42 @@ bool SdlBackend::ReadController(ControllerState& state) {
     return true;
 }
 
+// The game's frame scaled by a whole factor onto the output's real pixels (on a HiDPI
+// screen more than the window's 640 x 480 points), centred on black.
 void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch) {
     if (!window_) {
         return;
     }
     if (renderer_ && texture_) {
-        SDL_UpdateTexture(texture_, nullptr, argb, pitch * 4);
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        const FramePlacement place = PlaceFrame(outputWidth, outputHeight, width, height);
+        const SDL_Rect source{0, 0, width, height};
+        const SDL_Rect target{place.x, place.y, place.w, place.h};
+        SDL_UpdateTexture(texture_, &source, argb, pitch * 4);
+        SDL_RenderSetViewport(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, texture_, &source, &target);
         SDL_RenderPresent(renderer_);
         return;
     }
-    // No renderer (as under SDL's dummy video driver): copy into the window surface.
+    // No renderer: copy into the window surface, which has the window's real pixel size.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) {
         return;
     }
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                                            pitch * 4, SDL_PIXELFORMAT_ARGB8888);
+                                                            pitch * 4, SDL_PIXELFORMAT_RGB888);
     if (frame) {
-        SDL_BlitSurface(frame, nullptr, surface, nullptr);
+        const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+        SDL_Rect target{place.x, place.y, place.w, place.h};
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (place.scale == 1) {
+            SDL_BlitSurface(frame, nullptr, surface, &target);
+        } else {
+            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
+        }
         SDL_FreeSurface(frame);
         SDL_UpdateWindowSurface(window_);
     }

@@ -1,11 +1,12 @@
-// The real back end: an SDL2 window and event queue, SDL2 keyboard and joystick, the
-// machine's default sound device, the real millisecond clock and a real sleep.
+// The real back end: an SDL2 window and event queue, SDL2 keyboard, joystick and game pads,
+// the machine's default sound device, the real millisecond clock and a real sleep.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -14,6 +15,18 @@ struct SDL_Texture;
 struct _SDL_Joystick;
 
 namespace platform {
+
+// Where a frame lands on an output of a given size in real pixels: scaled by the largest
+// whole factor that fits (at least 1, a smaller output crops), centred; the rest is black.
+struct FramePlacement {
+    int scale = 1;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
+
+// Alt+Enter belongs to the window (fullscreen), never to the game: clears both Enter keys
+// while an Alt key is down, or while the Enter that toggled is still held after Alt let go.
+void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld);
 
 class SdlBackend : public Backend {
 public:
@@ -37,9 +50,18 @@ public:
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
 
+    // Draws straight into the window surface, as when no renderer can be made; before
+    // CreateGameWindow. For tests of that path.
+    void UseWindowSurface() { useRenderer_ = false; }
+    // Window and fullscreen, switched by Alt+Enter; open for tests.
+    void ToggleFullscreen();
+    bool fullscreen() const;
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    const Gamepads& pads() const { return pads_; }
+
 private:
     void PumpEvents();
-    void ToggleFullscreen();
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
@@ -48,7 +70,12 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    int windowX_ = 0, windowY_ = 0;  // where the window stood before going fullscreen
+    bool toggleEnterHeld_ = false;
+    bool useRenderer_ = true;
     _SDL_Joystick* joystick_ = nullptr;
+    Gamepads pads_;
     std::deque<Message> queue_;
     Message pendingDrop_;
     bool dropping_ = false;

@@ -1,0 +1,202 @@
+// Where the frame lands on screens of every size, the window keys the game never sees, and the
+// real back end's present path and fullscreen switch under SDL's dummy video driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl_backend.h"
+
+namespace {
+
+using platform::FramePlacement;
+using platform::PlaceFrame;
+
+TEST(PlaceFrame, TheLargestWholeFactorThatFitsCentredOnTheOutput) {
+    struct Case {
+        int outW, outH;
+        FramePlacement want;
+    };
+    const Case cases[] = {
+        {640, 480, {1, 0, 0, 640, 480}},
+        {1920, 1080, {2, 320, 60, 1280, 960}},
+        {2560, 1440, {3, 320, 0, 1920, 1440}},
+        {3840, 2160, {4, 640, 120, 2560, 1920}},
+        {1280, 1024, {2, 0, 32, 1280, 960}},
+        {1024, 768, {1, 192, 144, 640, 480}},
+        {1279, 960, {1, 319, 240, 640, 480}},  // a pixel short of twice: once
+        {1366, 768, {1, 363, 144, 640, 480}},  // odd margins round toward the top left
+        {640, 2000, {1, 0, 760, 640, 480}},    // the narrow side decides
+        {320, 240, {1, -160, -120, 640, 480}},  // smaller: unscaled, the middle shows
+        {0, 0, {1, -320, -240, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        const FramePlacement p = PlaceFrame(c.outW, c.outH, 640, 480);
+        EXPECT_EQ(p.scale, c.want.scale) << c.outW << "x" << c.outH;
+        EXPECT_EQ(p.x, c.want.x) << c.outW << "x" << c.outH;
+        EXPECT_EQ(p.y, c.want.y) << c.outW << "x" << c.outH;
+        EXPECT_EQ(p.w, c.want.w) << c.outW << "x" << c.outH;
+        EXPECT_EQ(p.h, c.want.h) << c.outW << "x" << c.outH;
+    }
+}
+
+constexpr uint8_t kReturn = 0x1C, kPadEnter = 0x9C, kLeftAlt = 0x38, kRightAlt = 0xB8, kZ = 0x2C, kUp = 0xC8;
+
+TEST(MaskWindowKeys, AltEnterNeverReachesTheGameAsEnter) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> down;
+        bool toggleHeld;
+        bool enterSeen;  // what the game sees of Return and keypad Enter
+    };
+    const Case cases[] = {
+        {"Enter alone", {kReturn, kPadEnter}, false, true},
+        {"left Alt", {kLeftAlt, kReturn, kPadEnter}, false, false},
+        {"right Alt", {kRightAlt, kReturn, kPadEnter}, false, false},
+        {"Alt let go first, the toggling Enter still held", {kReturn, kPadEnter}, true, false},
+    };
+    for (const Case& c : cases) {
+        uint8_t keys[256] = {};
+        for (uint8_t k : c.down) keys[k] = 0x80;
+        keys[kZ] = 0x80;
+        keys[kUp] = 0x80;
+        platform::MaskWindowKeys(keys, c.toggleHeld);
+        EXPECT_EQ(keys[kReturn], c.enterSeen ? 0x80 : 0) << c.name;
+        EXPECT_EQ(keys[kPadEnter], c.enterSeen ? 0x80 : 0) << c.name;
+        // Everything else is the game's, Alt included.
+        EXPECT_EQ(keys[kZ], 0x80) << c.name;
+        EXPECT_EQ(keys[kUp], 0x80) << c.name;
+        for (uint8_t k : c.down) {
+            if (k != kReturn && k != kPadEnter) {
+                EXPECT_EQ(keys[k], 0x80) << c.name;
+            }
+        }
+    }
+}
+
+// A frame every pixel of which differs, with an alpha that the screen must ignore.
+std::vector<uint32_t> TestFrame() {
+    std::vector<uint32_t> frame(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            frame[y * 640 + x] = (static_cast<uint32_t>((x * 7 + y) & 0xFF) << 24) |
+                                 static_cast<uint32_t>(x << 12 | y << 1 | (x & 1));
+    return frame;
+}
+
+// What the window shows, as 0x00RRGGBB, and its size in real pixels.
+std::vector<uint32_t> Shown(platform::SdlBackend& backend, int& w, int& h) {
+    std::vector<uint32_t> pixels;
+    if (SDL_Renderer* renderer = backend.renderer()) {
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        pixels.resize(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4), 0)
+            << SDL_GetError();
+    } else {
+        SDL_Surface* surface = SDL_GetWindowSurface(backend.window());
+        EXPECT_NE(surface, nullptr);
+        if (!surface) return pixels;
+        SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+        w = copy->w;
+        h = copy->h;
+        pixels.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * w], static_cast<uint8_t*>(copy->pixels) + y * copy->pitch,
+                        static_cast<size_t>(w) * 4);
+        SDL_FreeSurface(copy);
+    }
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+// Every shown pixel: the frame scaled by `scale` at (x0, y0), black around it.
+void ExpectShown(platform::SdlBackend& backend, const std::vector<uint32_t>& frame, int wantW, int wantH, int scale,
+                 int x0, int y0, const char* what) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = Shown(backend, w, h);
+    ASSERT_EQ(w, wantW) << what;
+    ASSERT_EQ(h, wantH) << what;
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 5; ++y) {
+        for (int x = 0; x < w && wrong < 5; ++x) {
+            const int fx = x - x0, fy = y - y0;
+            const bool inside = fx >= 0 && fy >= 0 && fx < 640 * scale && fy < 480 * scale;
+            const uint32_t want = inside ? frame[(fy / scale) * 640 + fx / scale] & 0xFFFFFF : 0;
+            if (shown[static_cast<size_t>(y) * w + x] != want) {
+                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << std::hex
+                              << shown[static_cast<size_t>(y) * w + x] << ", wants " << want;
+                ++wrong;
+            }
+        }
+    }
+}
+
+void Drain(platform::SdlBackend& backend) {
+    platform::Message m;
+    while (backend.PeekMessage(m)) {
+    }
+}
+
+class DummyVideo : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!GetParam()) backend.UseWindowSurface();
+    }
+    platform::SdlBackend backend{nullptr, 0};
+};
+
+TEST_P(DummyVideo, TheWindowStartsAt640x480AndAltEnterFillsTheScreenWithTheFrameCentred) {
+    const std::vector<uint32_t> frame = TestFrame();
+    ASSERT_TRUE(backend.StartVideo());
+    ASSERT_TRUE(backend.CreateGameWindow("perumia", 160, 120, 640, 480));
+    backend.ShowGameWindow();
+    EXPECT_EQ(backend.renderer() != nullptr, GetParam());
+    EXPECT_FALSE(backend.fullscreen());
+
+    backend.Present(frame.data(), 640, 480, 640);
+    ExpectShown(backend, frame, 640, 480, 1, 0, 0, "window");
+
+    // The dummy driver's screen is 1024 x 768: too small to double.
+    backend.ToggleFullscreen();
+    Drain(backend);
+    EXPECT_TRUE(backend.fullscreen());
+    backend.Present(frame.data(), 640, 480, 640);
+    ExpectShown(backend, frame, 1024, 768, 1, 192, 144, "fullscreen");
+
+    backend.ToggleFullscreen();
+    Drain(backend);
+    EXPECT_FALSE(backend.fullscreen());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(backend.window(), &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    backend.Present(frame.data(), 640, 480, 640);
+    ExpectShown(backend, frame, 640, 480, 1, 0, 0, "window again");
+}
+
+TEST_P(DummyVideo, ABiggerOutputScalesTheFrameByWholePixels) {
+    const std::vector<uint32_t> frame = TestFrame();
+    ASSERT_TRUE(backend.StartVideo());
+    ASSERT_TRUE(backend.CreateGameWindow("perumia", 160, 120, 640, 480));
+    backend.ShowGameWindow();
+    // As a HiDPI output or a big screen would be: the window's pixels grow, the frame does not.
+    SDL_SetWindowSize(backend.window(), 1300, 1000);
+    Drain(backend);
+    backend.Present(frame.data(), 640, 480, 640);
+    ExpectShown(backend, frame, 1300, 1000, 2, 10, 20, "doubled");
+    // A frame kept in a wider buffer (pitch beyond the width) shows the same.
+    std::vector<uint32_t> wide(700 * 480, 0xFFFFFFFFu);
+    for (int y = 0; y < 480; ++y) std::memcpy(&wide[y * 700], &frame[y * 640], 640 * 4);
+    backend.Present(wide.data(), 640, 480, 700);
+    ExpectShown(backend, frame, 1300, 1000, 2, 10, 20, "doubled, wide pitch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Present, DummyVideo, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Renderer" : "WindowSurface";
+                         });
+
+}  // namespace
