@@ -10,6 +10,8 @@ export ALSOFT_DRIVERS=null          # no sound card needed
 export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A press held across a few frames, as a player's is: the game reads the keys once a frame.
+tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -76,18 +78,18 @@ grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did n
 kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
 
 xdotool windowfocus --sync "$win"
-xdotool key o
+tap o
 sleep 0.5
 import -window root -crop 640x480+160+120 +repage "$work/over.png"
 [ "$(white_count "$work/over.png" 640x70+0+204)" -gt 300 ] || fail "no GAMEOVER banner after O"
 
-xdotool key Escape
+tap Escape
 timeout 10 tail --pid="$first" -f /dev/null
 wait "$first"; code=$?
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
 
-# --- closing the window ends the game with 0 ---
-"$game" 2>"$work/third.err" &
+# --- with no sound device at all the game runs silent; closing the window ends it with 0 ---
+ALSOFT_DRIVERS=no-such-driver "$game" 2>"$work/third.err" &
 third=$!
 win="$(find_window "$third" 'ぺるみあ')"
 [ -n "$win" ] || fail "no window the second time"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the game into a prefix of its own and starts the installed command from another
+# folder under Xvfb: it must find its data beside its real executable, and leave on Escape.
+# Usage: install_test.sh BUILD_DIR
+set -u
+build="$1"
+work="$(mktemp -d)"
+prefix="$work/prefix"
+export ALSOFT_DRIVERS=null XDG_RUNTIME_DIR="$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A press held across a few frames, as a player's is: the game reads the keys once a frame.
+tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+for f in bin/perumia lib/perumia/perumia lib/perumia/data/chara.bmp lib/perumia/data/bgm.ogg \
+         lib/perumia/data/commons/diktochar.txt share/icons/hicolor/256x256/apps/perumia.png; do
+    [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+grep -qx "Exec=$prefix/bin/perumia" "$prefix/share/applications/perumia.desktop" || fail "desktop entry: wrong Exec"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+trap 'kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+(cd / && exec "$prefix/bin/perumia") 2>"$work/game.err" &
+game=$!
+win=""
+for _ in $(seq 100); do
+    win="$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -1)"
+    [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { fail "the installed game shows no window"; kill "$game"; }
+if [ -n "$win" ]; then
+    sleep 1
+    import -window root -crop 640x480+160+120 +repage "$work/shot.png"
+    # The smoke behind everything is a picture from data/: without it the field is black.
+    lit="$(convert "$work/shot.png" -crop 100x100+500+300 +repage -threshold 5% -format "%[fx:int(mean*100)]" info:)"
+    [ "$lit" -gt 50 ] || fail "the installed game found no pictures (background ${lit}% lit)"
+    xdotool windowfocus --sync "$win"
+    tap Escape
+fi
+timeout 10 tail --pid="$game" -f /dev/null
+wait "$game"; code=$?
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$failures" -eq 0 ] && echo "install test passed" || cat "$work/game.err"
+[ "$failures" -eq 0 ]
