@@ -2,7 +2,6 @@
 // its sprite sheet (purple 0x800080 made see-through, the picture resampled to 128 x 128).
 // Whatever the bytes, either both fail, or the picture's size is one the file can hold and the
 // texture is 128 x 128 of the picture's own pixels, with no purple left.
-#include <algorithm>
 #include <vector>
 
 #include "graphics/draw.h"
@@ -15,6 +14,41 @@ constexpr uint32_t kSide = 128;
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
+#if defined(__clang__)
+#define NOT_COVERED __attribute__((no_sanitize("coverage")))
+#else
+#define NOT_COVERED
+#endif
+
+// A plain hash set of the picture's pixels, kept out of the fuzzer's coverage: it checks, it
+// is not under test. `mask` is the table size less one, the size a power of two.
+NOT_COVERED size_t Place(const uint32_t* table, const uint8_t* used, size_t mask, uint32_t v) {
+    size_t at = (v * 0x9E3779B1u) & mask;
+    while (used[at] && table[at] != v) at = (at + 1) & mask;
+    return at;
+}
+
+// Whether every texel is one of the picture's pixels, purple turned into clear black.
+NOT_COVERED bool TexelsFromPicture(const std::vector<uint32_t>& pixels, const std::vector<uint32_t>& texels) {
+    size_t slots = 16;
+    while (slots < 2 * pixels.size()) slots *= 2;
+    std::vector<uint32_t> tableStore(slots);
+    std::vector<uint8_t> usedStore(slots);
+    uint32_t* table = tableStore.data();
+    uint8_t* used = usedStore.data();
+    const uint32_t* px = pixels.data();
+    for (size_t i = 0, n = pixels.size(); i < n; ++i) {
+        const uint32_t v = px[i] == kKey ? 0 : px[i];
+        const size_t at = Place(table, used, slots - 1, v);
+        used[at] = 1;
+        table[at] = v;
+    }
+    const uint32_t* tx = texels.data();
+    for (size_t i = 0, n = texels.size(); i < n; ++i)
+        if (tx[i] == kKey || !used[Place(table, used, slots - 1, tx[i])]) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::Image image;
     const bool loaded = platform::LoadBmp(path, image);
     draw->LoadTexture(1, path, kSide, kSide, kKey);
-    const TextureSlot& slot = draw->textures[1];
+    TextureSlot& slot = draw->textures[1];
     FUZZ_CHECK(loaded == (slot.texture != nullptr));
     if (!loaded) return 0;
 
@@ -44,14 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const platform::Surface& level = slot.texture->level0;
     FUZZ_CHECK(level.width == int(kSide) && level.height == int(kSide));
     FUZZ_CHECK(level.color.size() == size_t(kSide) * kSide);
-    // Every texel is one of the picture's pixels, purple turned into clear black.
-    std::vector<uint32_t> keyed = image.pixels;
-    for (uint32_t& px : keyed)
-        if (px == kKey) px = 0;
-    std::sort(keyed.begin(), keyed.end());
-    for (uint32_t texel : level.color) {
-        FUZZ_CHECK(texel != kKey);
-        FUZZ_CHECK(std::binary_search(keyed.begin(), keyed.end(), texel));
-    }
+    FUZZ_CHECK(TexelsFromPicture(image.pixels, level.color));
+    // Each run leaves nothing behind, so the fuzzer's leak check has nothing to look into.
+    delete draw->textures[1].texture;
+    draw->textures[1].texture = nullptr;
     return 0;
 }
