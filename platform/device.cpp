@@ -1,7 +1,9 @@
 #include "platform/device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -157,6 +159,14 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
     return r;
 }
 
+// Sets n 32-bit words (colour or depth bits) to one value. glibc's wmemset stores large blocks
+// with "rep stos", which writes whole cache lines without first reading them in: about twice
+// the speed of a loop of vector stores, and the clear writes 2.4 MB every frame.
+inline void Fill32(void* words, uint32_t value, size_t n) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    wmemset(static_cast<wchar_t*>(words), static_cast<wchar_t>(value), n);
+}
+
 inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
     int64_t q = n / d;
     return (n % d != 0 && n < 0) ? q - 1 : q;
@@ -249,6 +259,22 @@ SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, 
     return opaque ? SpanAlpha::Opaque : binary ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
 }
 
+// Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
+// at a time: a store that reaches into the next run is overwritten by that run's own stores,
+// and the last may write up to three pixels past the span's end.
+void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, uint32_t* span) {
+    int i = 0;
+    for (int k = 0; k < runs; ++k) {
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(int(texels[k]));
+        for (; i < ends[k]; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
+        i = ends[k];
+#else
+        for (; i < ends[k]; ++i) span[i] = texels[k];
+#endif
+    }
+}
+
 // Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
 // alpha 255 replaces colour and depth where the depth test passes.
 void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
@@ -272,6 +298,31 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
         if ((src[i] >> 24) != 0 && z <= depth[i]) {
             depth[i] = z;
             dst[i] = src[i];
+        }
+    }
+}
+
+// Additive blending of opaque pixels (SRCALPHA/ONE at alpha 255 is a saturating add per
+// channel) where the depth test passes.
+void AddWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zz = _mm_set1_ps(z);
+    for (; i + 4 <= count; i += 4) {
+        __m128 d = _mm_loadu_ps(depth + i);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128 m = _mm_cmple_ps(zz, d);
+        __m128i visible = _mm_castps_si128(m);
+        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_and_si128(visible, _mm_adds_epu8(s, c)), _mm_andnot_si128(visible, c)));
+    }
+#endif
+    for (; i < count; ++i) {
+        if (z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = AddSaturate(src[i], dst[i]);
         }
     }
 }
@@ -311,20 +362,25 @@ HRESULT Device::Present() {
 
 HRESULT Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
     HRESULT result = S_OK;
-    auto fill = [&](Surface* s, auto& pixels, auto value) {
-        int x0 = static_cast<int>(std::min<uint32_t>(viewport_.x, s->width));
-        int y0 = static_cast<int>(std::min<uint32_t>(viewport_.y, s->height));
-        int x1 = static_cast<int>(std::min<uint64_t>(uint64_t(viewport_.x) + viewport_.width, s->width));
-        int y1 = static_cast<int>(std::min<uint64_t>(uint64_t(viewport_.y) + viewport_.height, s->height));
-        for (int y = y0; y < y1; ++y)
-            std::fill(pixels.begin() + size_t(y) * s->width + x0, pixels.begin() + size_t(y) * s->width + x1, value);
+    auto fill = [&](Surface* s, auto* pixels, uint32_t value) {
+        size_t x0 = std::min<uint32_t>(viewport_.x, s->width);
+        size_t y0 = std::min<uint32_t>(viewport_.y, s->height);
+        size_t x1 = std::min<uint64_t>(uint64_t(viewport_.x) + viewport_.width, s->width);
+        size_t y1 = std::min<uint64_t>(uint64_t(viewport_.y) + viewport_.height, s->height);
+        if (x0 >= x1 || y0 >= y1) return;
+        const size_t width = size_t(s->width);
+        if (x0 == 0 && x1 == width) {
+            Fill32(pixels + y0 * width, value, (y1 - y0) * width);  // whole rows: one block
+        } else {
+            for (size_t y = y0; y < y1; ++y) Fill32(pixels + y * width + x0, value, x1 - x0);
+        }
     };
     if (flags & CLEAR_TARGET) {
-        if (target_) fill(target_, target_->color, color);
+        if (target_) fill(target_, target_->color.data(), color);
         else result = E_FAIL;
     }
     if (flags & CLEAR_ZBUFFER) {
-        if (depth_) fill(depth_, depth_->depth, std::clamp(z, 0.0f, 1.0f));
+        if (depth_) fill(depth_, depth_->depth.data(), std::bit_cast<uint32_t>(std::clamp(z, 0.0f, 1.0f)));
         else result = E_FAIL;
     }
     return result;
@@ -336,7 +392,10 @@ HRESULT Device::SetRenderTarget(Surface* color) {
     viewport_ = Viewport{0, 0, uint32_t(color->width), uint32_t(color->height), 0.0f, 1.0f};
     if (columns_.size() < size_t(color->width)) {
         columns_.resize(color->width);
-        span_.resize(color->width);
+        span_.resize(color->width + 3);  // ExpandRuns may write three past the end
+        runColumns_.resize(color->width);
+        runEnds_.resize(color->width);
+        runTexels_.resize(color->width);
     }
     return S_OK;
 }
@@ -538,6 +597,7 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
 
     // Texel column of each pixel column: floor(u / 256) at the pixel centre.
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
+    int runs = count;
     if (tex) {
         int64_t width = right - left;
         Stepper col(int128(uLeft) * width + int128(c0 * kSub - left) * (uRight - uLeft),
@@ -555,6 +615,15 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             }
             if (wrapped >= texW) wrapped -= texW;
         }
+        // Magnified, one texel covers a run of neighbouring pixels: list each run's texel once
+        // so that a span modulates each texel once and copies it along its run.
+        runs = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && columns_[i] == columns_[i - 1]) continue;
+            if (runs > 0) runEnds_[runs - 1] = i;
+            runColumns_[runs++] = columns_[i];
+        }
+        runEnds_[runs - 1] = count;
     } else {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
@@ -573,7 +642,12 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             // Consecutive pixel rows that read the same texel row share one span.
             lastRow = row.q;
             const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
-            alpha = GatherSpan(texels, columns_.data(), count, diffuse, span_.data());
+            if (2 * runs <= count) {
+                alpha = GatherSpan(texels, runColumns_.data(), runs, diffuse, runTexels_.data());
+                ExpandRuns(runTexels_.data(), runEnds_.data(), runs, span_.data());
+            } else {
+                alpha = GatherSpan(texels, columns_.data(), count, diffuse, span_.data());
+            }
         }
         uint32_t* dst = target_->color.data() + size_t(py) * target_->width + c0;
         float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + c0 : nullptr;
@@ -592,12 +666,7 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             // Each pixel either replaces what is there or leaves it: a pure select.
             CopyWhereVisible(src, dst, depth, count, z);
         } else if (additive && depth && alpha == SpanAlpha::Opaque) {
-            for (int i = 0; i < count; ++i) {
-                if (z <= depth[i]) {
-                    depth[i] = z;
-                    dst[i] = AddSaturate(src[i], dst[i]);
-                }
-            }
+            AddWhereVisible(src, dst, depth, count, z);
         } else {
             for (int i = 0; i < count; ++i) Shade(src[i], dst + i, depth ? depth + i : nullptr, z);
         }

@@ -162,8 +162,11 @@ private:
     bool fastPath_ = true;
     uint64_t fastQuads_ = 0;
     // Scratch for the rectangle loop, sized to the widest target selected so far.
-    std::vector<int32_t> columns_;
-    std::vector<uint32_t> span_;
+    std::vector<int32_t> columns_;     // texel column of each pixel column
+    std::vector<uint32_t> span_;       // the modulated texels of one pixel row
+    std::vector<int32_t> runColumns_;  // magnified: the texel column of each run of pixels
+    std::vector<int32_t> runEnds_;     // magnified: the pixel column after each run
+    std::vector<uint32_t> runTexels_;  // magnified: the modulated texel of each run
 };
 
 // Decoded picture, 0xAARRGGBB, row by row from the top.
