@@ -345,8 +345,16 @@ TEST(Generator, SameBytesOnEveryRun) {
     const fs::path root = fs::temp_directory_path() / ("perumia_datagen_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
     for (const char* run : {"a", "b"}) {
-        const std::string command = "'" + generator.string() + "' data '" + (root / run / "data").string() + "' && '" +
-                                    generator.string() + "' icon-source '" + (root / run / "icon.cpp").string() + "'";
+        // Built piece by piece: GCC 12 warns falsely on a chain of string additions here.
+        std::string command = "'";
+        command += generator.string();
+        command += "' data '";
+        command += (root / run / "data").string();
+        command += "' && '";
+        command += generator.string();
+        command += "' icon-source '";
+        command += (root / run / "icon.cpp").string();
+        command += "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     int files = 0;
