@@ -284,6 +284,15 @@ bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
             }
         }
     }
+    // A key pressed and let go again between two polls still reads as down for one poll: its
+    // press is still queued (the frame's drain comes after the poll).
+    SDL_Event presses[64];
+    const int pressCount = SDL_PeepEvents(presses, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    for (int i = 0; i < pressCount; ++i) {
+        if (uint8_t dik = DikFromScancode(presses[i].key.keysym.scancode)) {
+            keyState[dik] = 0x80;
+        }
+    }
     MaskWindowKeys(keyState, toggleEnterHeld_);
     // The pads play through the same keys, and like them only while the window has the focus.
     MergePadKeys(pads_.Read(), keyState);

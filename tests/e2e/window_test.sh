@@ -78,7 +78,8 @@ grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did n
 kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
 
 xdotool windowfocus --sync "$win"
-tap o
+# A quick tap, down and up between two polls, still counts.
+xdotool key o
 sleep 0.5
 import -window root -crop 640x480+160+120 +repage "$work/over.png"
 [ "$(white_count "$work/over.png" 640x70+0+204)" -gt 300 ] || fail "no GAMEOVER banner after O"
