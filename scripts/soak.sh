@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# One simulated hour of play with random keys (225,000 frames), then a run across the wrap
-# of the 32-bit clock. Usage: scripts/soak.sh [BUILD_DIR]   (default: the sanitizer build)
+# One simulated hour of play with random keys (225,000 frames), and a long run across the wrap
+# of the 32-bit clock: once in the Release build, where resident memory must stay flat, and
+# once under AddressSanitizer and UndefinedBehaviorSanitizer, where nothing may be reported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build-sanitize}"
-if [ ! -d "$build" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON -DPERUMIA_BENCH=OFF
-fi
-cmake --build "$build" -j "$(nproc)" --target perumia-headless perumia-soak
+jobs="$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs" --target perumia-headless perumia-soak
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON -DPERUMIA_BENCH=OFF
+cmake --build build-sanitize -j "$jobs" --target perumia-headless perumia-soak
 export ALSOFT_DRIVERS=null LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-"$build/tests/perumia-soak" "$build/perumia-headless" --frames 225000 --seed 1
-"$build/tests/perumia-soak" "$build/perumia-headless" --frames 60000 --start-ms 4294960000 --seed 2
+# AddressSanitizer holds freed memory back for a while; a small hold keeps the memory check fair.
+export ASAN_OPTIONS="quarantine_size_mb=8"
+for build in build build-sanitize; do
+    "$build/tests/perumia-soak" "$build/perumia-headless" --frames 225000 --seed 1
+    "$build/tests/perumia-soak" "$build/perumia-headless" --frames 60000 --start-ms 4294960000 --seed 2
+done
