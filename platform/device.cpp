@@ -220,43 +220,52 @@ inline bool TopLeft(int64_t dx, int64_t dy) { return dy < 0 || (dy == 0 && dx > 
 
 enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
 
-// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
-// their alphas are.
+// Fetches the texels of one pixel row, texels[columns[i]] (or texels[i] when columns is null:
+// neighbouring pixels show neighbouring texels), multiplies them by the diffuse colour and tells
+// what their alphas are.
 SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, uint32_t diffuse,
                      uint32_t* span) {
-    bool opaque = true, binary = true;
+    // The AND of all alphas is 255 only when all are opaque; (alpha + 1) & 0xFE is 0 only for
+    // alpha 0 and 255 (8-bit arithmetic), so its OR tells whether any alpha lies between.
+    uint32_t alphaAnd = 0xFF, alphaBetween = 0;
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero);  // 2 pixels of 16-bit lanes
-    const __m128i half = _mm_set1_epi16(128);
-    const __m128i full = _mm_set1_epi32(255);
-    auto mul = [&](__m128i x) {  // Mul8 on eight 16-bit lanes: every step stays below 65536
-        __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, d), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
+    const __m128i half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    // Mul8 on eight 16-bit lanes: for t = x * y + 128 (below 65536), (t + (t >> 8)) >> 8 is
+    // (t * 257) >> 16.
+    auto mul = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); };
     const bool modulate = diffuse != 0xFFFFFFFFu;
-    __m128i allOpaque = _mm_set1_epi32(-1), allBinary = _mm_set1_epi32(-1);
-    for (; i + 4 <= count; i += 4) {
-        __m128i p = _mm_set_epi32(int(texels[columns[i + 3]]), int(texels[columns[i + 2]]),
-                                  int(texels[columns[i + 1]]), int(texels[columns[i]]));
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = zero;
+    auto four = [&](__m128i p) {
         if (modulate) p = _mm_packus_epi16(mul(_mm_unpacklo_epi8(p, zero)), mul(_mm_unpackhi_epi8(p, zero)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
-        __m128i a = _mm_srli_epi32(p, 24);
-        __m128i isFull = _mm_cmpeq_epi32(a, full);
-        allOpaque = _mm_and_si128(allOpaque, isFull);
-        allBinary = _mm_and_si128(allBinary, _mm_or_si128(isFull, _mm_cmpeq_epi32(a, zero)));
+        andAcc = _mm_and_si128(andAcc, p);
+        betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
+    };
+    if (columns) {
+        for (; i + 4 <= count; i += 4)
+            four(_mm_set_epi32(int(texels[columns[i + 3]]), int(texels[columns[i + 2]]),
+                               int(texels[columns[i + 1]]), int(texels[columns[i]])));
+    } else {
+        for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
     }
-    opaque = _mm_movemask_epi8(allOpaque) == 0xFFFF;
-    binary = _mm_movemask_epi8(allBinary) == 0xFFFF;
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0x4E));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0xB1));
+    alphaAnd = uint32_t(_mm_cvtsi128_si32(andAcc)) >> 24;
+    alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
 #endif
     for (; i < count; ++i) {
-        uint32_t c = Modulate(texels[columns[i]], diffuse);
+        uint32_t c = Modulate(texels[columns ? columns[i] : i], diffuse);
         span[i] = c;
-        opaque &= (c >> 24) == 255;
-        binary &= (c >> 24) == 255 || (c >> 24) == 0;
+        alphaAnd &= c >> 24;
+        alphaBetween |= ((c >> 24) + 1) & 0xFE;
     }
-    return opaque ? SpanAlpha::Opaque : binary ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
 }
 
 // Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
@@ -276,7 +285,9 @@ void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, uint32_t*
 }
 
 // Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
-// alpha 255 replaces colour and depth where the depth test passes.
+// alpha 255 replaces colour and depth where the depth test passes (for 8-bit x, Mul8(x, 255)
+// is x and Mul8(x, 0) is 0). Keyed: some alphas may be 0; otherwise all are 255.
+template <bool kKeyed>
 void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
     int i = 0;
 #if defined(__SSE2__)
@@ -286,8 +297,8 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
         __m128 d = _mm_loadu_ps(depth + i);
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero),
-                                           _mm_castps_si128(_mm_cmple_ps(zz, d)));
+        __m128i visible = _mm_castps_si128(_mm_cmple_ps(zz, d));
+        if (kKeyed) visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), visible);
         __m128 m = _mm_castsi128_ps(visible);
         _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
@@ -295,7 +306,7 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
     }
 #endif
     for (; i < count; ++i) {
-        if ((src[i] >> 24) != 0 && z <= depth[i]) {
+        if ((!kKeyed || (src[i] >> 24) != 0) && z <= depth[i]) {
             depth[i] = z;
             dst[i] = src[i];
         }
@@ -598,6 +609,10 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
     // Texel column of each pixel column: floor(u / 256) at the pixel centre.
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
     int runs = count;
+    bool magnified = false;
+    const int32_t* fetch = nullptr;  // the texel columns a span reads, one per run when magnified
+    int fetchCount = 0;
+    bool neighbours = false;  // those columns are neighbours in the picture: read them as a block
     if (tex) {
         int64_t width = right - left;
         Stepper col(int128(uLeft) * width + int128(c0 * kSub - left) * (uRight - uLeft),
@@ -624,6 +639,11 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             runColumns_[runs++] = columns_[i];
         }
         runEnds_[runs - 1] = count;
+        magnified = 2 * runs <= count;
+        fetch = magnified ? runColumns_.data() : columns_.data();
+        fetchCount = magnified ? runs : count;
+        neighbours = true;
+        for (int k = 1; k < fetchCount; ++k) neighbours &= fetch[k] == fetch[0] + k;
     } else {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
@@ -642,12 +662,10 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             // Consecutive pixel rows that read the same texel row share one span.
             lastRow = row.q;
             const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
-            if (2 * runs <= count) {
-                alpha = GatherSpan(texels, runColumns_.data(), runs, diffuse, runTexels_.data());
-                ExpandRuns(runTexels_.data(), runEnds_.data(), runs, span_.data());
-            } else {
-                alpha = GatherSpan(texels, columns_.data(), count, diffuse, span_.data());
-            }
+            uint32_t* out = magnified ? runTexels_.data() : span_.data();
+            alpha = neighbours ? GatherSpan(texels + fetch[0], nullptr, fetchCount, diffuse, out)
+                               : GatherSpan(texels, fetch, fetchCount, diffuse, out);
+            if (magnified) ExpandRuns(runTexels_.data(), runEnds_.data(), runs, span_.data());
         }
         uint32_t* dst = target_->color.data() + size_t(py) * target_->width + c0;
         float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + c0 : nullptr;
@@ -662,9 +680,11 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             }
         }
 #endif
-        if (normal && depth && alpha != SpanAlpha::Mixed) {
+        if (normal && depth && alpha == SpanAlpha::Opaque) {
             // Each pixel either replaces what is there or leaves it: a pure select.
-            CopyWhereVisible(src, dst, depth, count, z);
+            CopyWhereVisible<false>(src, dst, depth, count, z);
+        } else if (normal && depth && alpha == SpanAlpha::ZeroOrOpaque) {
+            CopyWhereVisible<true>(src, dst, depth, count, z);
         } else if (additive && depth && alpha == SpanAlpha::Opaque) {
             AddWhereVisible(src, dst, depth, count, z);
         } else {

@@ -246,26 +246,59 @@ TEST(Quad, TexelTimesColourPerChannel) {
     EXPECT_EQ(s.At(9, 1), 0xFF204000u);  // an empty slot draws plain colour too
 }
 
+namespace {
+
+// Alpha 0, 255 or anything between, from a hash of the texel's place.
+uint32_t MixedTexel(int x, int y) {
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+    uint32_t alpha = (h >> 3) % 3 == 0 ? 0 : (h >> 5) % 2 ? 0xFF : (h >> 8) & 0xFF;
+    return alpha << 24 | (h & 0xFFFFFF);
+}
+// A disc, transparent around it, its colour varying: a sweet.
+uint32_t KeyedTexel(int x, int y) {
+    int dx = x - 20, dy = y - 20;
+    return dx * dx + dy * dy < 18 * 18 ? 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 3) << 8 | 0x40 : 0u;
+}
+// Opaque, every channel different from its neighbours': the smoke.
+uint32_t OpaqueTexel(int x, int y) { return 0xFF000000u | (uint32_t(x * 7 + y * 13) & 0xFF) * 0x010203u; }
+
+// The same textures in two scenes, one drawing every quad the general way.
+struct FastAndGeneral {
+    Scene fast, general;
+    FastAndGeneral() {
+        general.device.SetFastPath(false);
+        for (Scene* s : {&fast, &general}) {
+            s->PutTexture(3, 37, 23, MixedTexel);
+            s->PutTexture(4, 256, 256, CoordTexel);
+            s->PutTexture(5, 192, 32, CoordTexel);
+            s->PutTexture(6, 40, 40, KeyedTexel);
+            s->PutTexture(7, 256, 256, OpaqueTexel);
+        }
+    }
+    void Draw(uint32_t destBlend, uint32_t color, int slot, int x, int y, int w, int h, int u, int v,
+              double angle, double scale, double depth) {
+        for (Scene* s : {&fast, &general}) {
+            s->device.SetRenderState(platform::RS_DESTBLEND, destBlend);
+            s->draw.DrawQuad(color, slot, x, y, w, h, u, v, angle, scale, depth);
+        }
+    }
+    bool Same() const {
+        return fast.draw.backBuffer->color == general.draw.backBuffer->color &&
+               fast.draw.backDepth->depth == general.draw.backDepth->depth;
+    }
+};
+
+}  // namespace
+
 // The specialised loop for upright quads must give exactly the general triangle path's pixels.
 TEST(Quad, FastPathMatchesGeneralPath) {
-    Scene fast, general;
-    general.device.SetFastPath(false);
+    FastAndGeneral s;
     std::mt19937 rng(20240601);
-    auto texel = [](int x, int y) {
-        uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-        uint32_t alpha = (h >> 3) % 3 == 0 ? 0 : (h >> 5) % 2 ? 0xFF : (h >> 8) & 0xFF;
-        return alpha << 24 | (h & 0xFFFFFF);
-    };
-    for (Scene* s : {&fast, &general}) {
-        s->PutTexture(3, 37, 23, +texel);
-        s->PutTexture(4, 256, 256, CoordTexel);
-        s->PutTexture(5, 192, 32, CoordTexel);
-    }
-    const double scales[] = {1, 1, 2.5, 0.25, 0.5, 1.7, -1, 3.0 / 256, 37.0 / 256, 0.999};
+    const double scales[] = {1, 1, 2.5, 0.25, 0.5, 1.7, -1, 3.0 / 256, 37.0 / 256, 0.999, 2, 3.3, 8, -2.5};
     const double angles[] = {0, 0, 0, 0, 180, 90, -90, 33.3};
     const double depths[] = {0.5, 1, 2, 3, 0, 1.0 / 3};
     const uint32_t alphas[] = {0xFF, 0xFF, 0x80, 0x01, 0};
-    const int slots[] = {0, 3, 4, 5, 9};
+    const int slots[] = {0, 3, 4, 5, 6, 7, 9};
     auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
     for (int n = 0; n < 2000; ++n) {
         uint32_t color = pick(alphas) << 24 | (rng() & 0xFFFFFF);
@@ -275,19 +308,61 @@ TEST(Quad, FastPathMatchesGeneralPath) {
         int w = int(rng() % 180) - 20, h = int(rng() % 180) - 20;
         int u = int(rng() % 600) - 300, v = int(rng() % 600) - 300;
         double angle = pick(angles), scale = pick(scales), depth = pick(depths);
-        bool additive = rng() % 5 == 0;
-        for (Scene* s : {&fast, &general}) {
-            s->device.SetRenderState(platform::RS_DESTBLEND,
-                                     additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA);
-            s->draw.DrawQuad(color, slot, x, y, w, h, u, v, angle, scale, depth);
+        if (rng() % 50 == 0) {  // now and then a background over the whole screen
+            x = 192, y = 112, w = 256, h = 256, u = int(rng() % 512), angle = 0, scale = 2.5;
         }
+        bool additive = rng() % 5 == 0;
+        s.Draw(additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, color, slot, x, y, w, h, u,
+               v, angle, scale, depth);
         if (n % 250 == 249) {
-            ASSERT_EQ(fast.draw.backBuffer->color, general.draw.backBuffer->color) << "after quad " << n;
-            ASSERT_EQ(fast.draw.backDepth->depth, general.draw.backDepth->depth) << "after quad " << n;
-            fast.ClearFrame();
-            general.ClearFrame();
+            ASSERT_EQ(s.fast.draw.backBuffer->color, s.general.draw.backBuffer->color) << "after quad " << n;
+            ASSERT_EQ(s.fast.draw.backDepth->depth, s.general.draw.backDepth->depth) << "after quad " << n;
+            s.fast.ClearFrame();
+            s.general.ClearFrame();
         }
     }
-    EXPECT_GT(fast.device.FastQuads(), 1000u);
-    EXPECT_EQ(general.device.FastQuads(), 0u);
+    EXPECT_GT(s.fast.device.FastQuads(), 1000u);
+    EXPECT_EQ(s.general.device.FastQuads(), 0u);
+}
+
+struct FastCase {
+    const char* name;
+    bool additive;
+    uint32_t color;
+    int slot, x, y, w, h, u, v;
+    double scale;
+};
+
+// The game's own kinds of quad, each drawn over a scene whose depth lets part of it through:
+// the opaque background magnified, sprites at scale 1, sweets minified with keyed texels,
+// magnified keyed and mixed texels, lines added, colour that makes an opaque texture translucent.
+TEST(Quad, FastPathMatchesGeneralPathOnEachKindOfSpan) {
+    const FastCase cases[] = {
+        {"background", false, 0xFF808080u, 7, 192, 112, 256, 256, 0, 0, 2.5},
+        {"background untinted", false, 0xFFFFFFFFu, 7, 192, 112, 256, 256, 0, 0, 2.5},
+        {"background scrolled", false, 0xFF808080u, 7, 192, 112, 256, 256, 100, 37, 2.5},
+        {"opaque at scale 1", false, 0xFFFFFFFFu, 7, 100, 50, 200, 100, 5, 6, 1},
+        {"opaque wrapping at scale 1", false, 0xFF8040C0u, 5, 10, 300, 400, 20, 150, 0, 1},
+        {"player frame", false, 0xFFFFFFFFu, 5, 304, 224, 32, 32, 128, 0, 1},
+        {"sweet", false, 0xFF408000u, 6, 300, 200, 40, 40, 0, 0, 0.25},
+        {"keyed magnified", false, 0xFFFFFFFFu, 6, 300, 200, 40, 40, 0, 0, 3},
+        {"keyed magnified, tinted", false, 0xFF804020u, 6, 300, 200, 40, 40, 7, 3, 4.5},
+        {"mixed magnified", false, 0xFFFFFFFFu, 3, 300, 200, 37, 23, 0, 0, 5},
+        {"mixed at scale 1", false, 0xFFFFFFFFu, 3, 20, 20, 300, 100, -7, 0, 1},
+        {"translucent colour, opaque texture", false, 0x80FFFFFFu, 7, 192, 112, 256, 256, 0, 0, 2.5},
+        {"additive magnified", true, 0xFF402010u, 7, 100, 100, 64, 64, 0, 0, 3},
+        {"additive line", true, 0xFFC0A000u, 0, 0, 444, 640, 1, 0, 0, 1},
+        {"additive translucent", true, 0x80FFFFFFu, 4, 50, 50, 100, 50, 0, 0, 1},
+        {"untextured opaque", false, 0xFF000000u, 0, 300, 12, 40, 40, 0, 0, 1},
+    };
+    for (const FastCase& c : cases) {
+        FastAndGeneral s;
+        // A mixed scene below: a nearer block the new quad must stay behind, a farther one it covers.
+        s.Draw(platform::BLEND_INVSRCALPHA, 0xFFFFFFFFu, 3, 150, 150, 120, 90, 0, 0, 0, 1.5, 1.0);
+        s.Draw(platform::BLEND_INVSRCALPHA, 0xFF2080FFu, 0, 250, 190, 100, 100, 0, 0, 0, 1, 5.0);
+        s.Draw(c.additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, c.color, c.slot, c.x, c.y,
+               c.w, c.h, c.u, c.v, 0, c.scale, 2.0);
+        EXPECT_TRUE(s.Same()) << c.name;
+        EXPECT_NE(s.fast.draw.backBuffer->color, Scene().draw.backBuffer->color) << c.name;
+    }
 }
