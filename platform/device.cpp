@@ -220,11 +220,19 @@ inline bool TopLeft(int64_t dx, int64_t dy) { return dy < 0 || (dy == 0 && dx > 
 
 enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
 
-// Fetches the texels of one pixel row, texels[columns[i]] (or texels[i] when columns is null:
-// neighbouring pixels show neighbouring texels), multiplies them by the diffuse colour and tells
-// what their alphas are.
-SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, uint32_t diffuse,
+// Where a span's texels lie in their texel row: texels[list[i]], or, when the columns step
+// evenly through the picture without wrapping round, texels[first + i * step].
+struct SpanColumns {
+    const int32_t* list;
+    int first, step;  // step 0: use the list
+};
+
+// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
+// their alphas are.
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
                      uint32_t* span) {
+    const uint32_t* texels = columns.step ? row + columns.first : row;
+    const int step = columns.step;
     // The AND of all alphas is 255 only when all are opaque; (alpha + 1) & 0xFE is 0 only for
     // alpha 0 and 255 (8-bit arithmetic), so its OR tells whether any alpha lies between.
     uint32_t alphaAnd = 0xFF, alphaBetween = 0;
@@ -245,12 +253,16 @@ SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, 
         andAcc = _mm_and_si128(andAcc, p);
         betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
     };
-    if (columns) {
-        for (; i + 4 <= count; i += 4)
-            four(_mm_set_epi32(int(texels[columns[i + 3]]), int(texels[columns[i + 2]]),
-                               int(texels[columns[i + 1]]), int(texels[columns[i]])));
-    } else {
+    if (step == 1) {
         for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
+    } else if (step > 1) {
+        for (const uint32_t* t = texels; i + 4 <= count; i += 4, t += 4 * step)
+            four(_mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0])));
+    } else {
+        const int32_t* list = columns.list;
+        for (; i + 4 <= count; i += 4)
+            four(_mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
+                               int(texels[list[i]])));
     }
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
@@ -260,7 +272,7 @@ SpanAlpha GatherSpan(const uint32_t* texels, const int32_t* columns, int count, 
     alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
 #endif
     for (; i < count; ++i) {
-        uint32_t c = Modulate(texels[columns ? columns[i] : i], diffuse);
+        uint32_t c = Modulate(texels[step ? i * step : columns.list[i]], diffuse);
         span[i] = c;
         alphaAnd &= c >> 24;
         alphaBetween |= ((c >> 24) + 1) & 0xFE;
@@ -296,10 +308,15 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
     for (; i + 4 <= count; i += 4) {
         __m128 d = _mm_loadu_ps(depth + i);
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         __m128i visible = _mm_castps_si128(_mm_cmple_ps(zz, d));
         if (kKeyed) visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), visible);
         __m128 m = _mm_castsi128_ps(visible);
+        if (_mm_movemask_ps(m) == 0xF) {  // all four shown (nearly always): no need to read them
+            _mm_storeu_ps(depth + i, zz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_or_si128(_mm_and_si128(visible, s), _mm_andnot_si128(visible, c)));
@@ -610,9 +627,8 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
     int runs = count;
     bool magnified = false;
-    const int32_t* fetch = nullptr;  // the texel columns a span reads, one per run when magnified
+    SpanColumns fetch{};  // the texel columns a span reads, one per run when magnified
     int fetchCount = 0;
-    bool neighbours = false;  // those columns are neighbours in the picture: read them as a block
     if (tex) {
         int64_t width = right - left;
         Stepper col(int128(uLeft) * width + int128(c0 * kSub - left) * (uRight - uLeft),
@@ -640,10 +656,13 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
         }
         runEnds_[runs - 1] = count;
         magnified = 2 * runs <= count;
-        fetch = magnified ? runColumns_.data() : columns_.data();
+        fetch.list = magnified ? runColumns_.data() : columns_.data();
         fetchCount = magnified ? runs : count;
-        neighbours = true;
-        for (int k = 1; k < fetchCount; ++k) neighbours &= fetch[k] == fetch[0] + k;
+        fetch.first = fetch.list[0];
+        fetch.step = fetchCount > 1 ? fetch.list[1] - fetch.list[0] : 1;
+        for (int k = 2; k < fetchCount && fetch.step > 0; ++k)
+            if (fetch.list[k] - fetch.list[k - 1] != fetch.step) fetch.step = 0;
+        if (fetch.step < 0) fetch.step = 0;
     } else {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
@@ -663,8 +682,7 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
             lastRow = row.q;
             const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
             uint32_t* out = magnified ? runTexels_.data() : span_.data();
-            alpha = neighbours ? GatherSpan(texels + fetch[0], nullptr, fetchCount, diffuse, out)
-                               : GatherSpan(texels, fetch, fetchCount, diffuse, out);
+            alpha = GatherSpan(texels, fetch, fetchCount, diffuse, out);
             if (magnified) ExpandRuns(runTexels_.data(), runEnds_.data(), runs, span_.data());
         }
         uint32_t* dst = target_->color.data() + size_t(py) * target_->width + c0;
