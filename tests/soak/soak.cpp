@@ -132,11 +132,12 @@ int main(int argc, char** argv) {
     }
     if (offBeat) fail(std::to_string(offBeat) + " music starts off the four-measure grid");
 
-    // Memory: flat after the first minute of play (3750 frames at 16 ms; sampled every 250 ms).
-    const size_t settled = samples.size() / 8;
+    // Memory: flat after the first minute of play (3750 frames at 16 ms). The samples are
+    // evenly spread over the run's wall time, and so over its frames.
+    const size_t settled = static_cast<size_t>(samples.size() * std::min(1.0, 3750.0 / frames));
     long peak = 0, atSettle = samples.empty() ? 0 : samples[settled];
     for (size_t i = settled; i < samples.size(); ++i) peak = std::max(peak, samples[i]);
-    if (samples.size() > 8 && peak - atSettle > 2048) {
+    if (settled + 4 < samples.size() && peak - atSettle > 2048) {
         fail("resident memory grew from " + std::to_string(atSettle) + " KiB to " + std::to_string(peak) + " KiB");
     }
     std::printf("%d frames, %lld music starts, resident %ld KiB settled, %ld KiB peak after, %zu samples\n", frames,
