@@ -216,7 +216,9 @@ struct Stepper {
 
 inline bool TopLeft(int64_t dx, int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
 
-// Span kernels of the rectangle loop. The SSE2 forms compute exactly what the scalar forms do.
+// Span kernels of the rectangle loop. A span is one pixel row's modulated texels; the row is
+// then written by the cheapest kernel its alphas and the blend allow. The SSE2 forms compute
+// exactly what the scalar forms do.
 
 enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
 
@@ -656,6 +658,8 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
         }
         runEnds_[runs - 1] = count;
         magnified = 2 * runs <= count;
+        // Columns that step evenly (the background's texels in order, a sweet's every fourth)
+        // are read without the list.
         fetch.list = magnified ? runColumns_.data() : columns_.data();
         fetchCount = magnified ? runs : count;
         fetch.first = fetch.list[0];
