@@ -1,6 +1,5 @@
 #include "platform/platform.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <climits>
@@ -21,31 +20,6 @@ Backend& CurrentBackend() {
         std::abort();
     }
     return *g_backend;
-}
-
-std::string Cp932ToUtf8(const char* cp932) {
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return cp932;
-    }
-    std::string in(cp932);
-    char* src = in.data();
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char buffer[256];
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, dst - buffer);
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not CP932
-            ++src;
-            --srcLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
 }
 
 std::string ExecutableFolder() {

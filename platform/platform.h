@@ -86,9 +86,7 @@ inline bool PeekMessage(Message& out) { return CurrentBackend().PeekMessage(out)
 inline void PostQuitMessage() { CurrentBackend().PostQuitMessage(); }
 inline void MessageBox(const char* textUtf8) { CurrentBackend().MessageBox(textUtf8); }
 
-// Text handed to the platform is kept in code page 932 by the game; the machine speaks
-// UTF-8. Bytes that do not decode are replaced, never dropped silently.
-std::string Cp932ToUtf8(const char* cp932);
+// Texts handed to the platform (caption, message boxes) are UTF-8, the machine's own form.
 
 // The folder that holds the running executable, with a trailing slash.
 std::string ExecutableFolder();
