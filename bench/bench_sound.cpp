@@ -2,8 +2,6 @@
 // effects), and one play of a loaded row, which must not allocate.
 #include <benchmark/benchmark.h>
 
-#include <vorbis/vorbisenc.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/headless.h"
 #include "sound/sound.h"
+#include "tools/datagen/ogg_encoder.h"
 
 // Every allocation of the process, counted while a play runs: the mixer library allocates
 // through malloc, not through operator new.
@@ -103,74 +102,28 @@ void WriteEffect(const fs::path& path, int frames, double hz) {
 
 // Four measures at tempo 90 (10.67 s) of a stereo chord sequence, 44.1 kHz, quality 0.4.
 void WriteMusic(const fs::path& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 2, 44100, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
-    ogg_page page;
-    auto put = [&] {
-        std::fwrite(page.header, 1, page.header_len, file);
-        std::fwrite(page.body, 1, page.body_len, file);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page)) put();
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) put();
-            }
-        }
-    };
     const long frames = 44100L * 32 / 3;
     const double roots[] = {220.0, 174.61, 261.63, 196.0};
     uint32_t noise = 1;
-    for (long done = 0; done < frames; done += 1024) {
-        const long n = std::min(1024L, frames - done);
-        float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) {
-            const double t = (done + i) / 44100.0;
-            const double root = roots[static_cast<int>(t / 2.6667) % 4];
-            const double beat = std::exp(-6 * std::fmod(t, 0.6667));
-            const double tick = std::exp(-40 * std::fmod(t, 0.16667));
-            double l = 0, r = 0;
-            for (int h = 1; h <= 8; ++h) {
-                l += std::sin(2 * M_PI * root * h * t) / h;
-                r += std::sin(2 * M_PI * root * 1.25 * h * t + h) / h;
-            }
-            noise = noise * 1103515245u + 12345u;
-            const double hiss = tick * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-            in[0][i] = static_cast<float>(0.2 * beat * l + 0.15 * hiss);
-            in[1][i] = static_cast<float>(0.2 * beat * r - 0.15 * hiss);
+    std::vector<double> samples(static_cast<size_t>(frames) * 2);
+    for (long i = 0; i < frames; ++i) {
+        const double t = i / 44100.0;
+        const double root = roots[static_cast<int>(t / 2.6667) % 4];
+        const double beat = std::exp(-6 * std::fmod(t, 0.6667));
+        const double tick = std::exp(-40 * std::fmod(t, 0.16667));
+        double l = 0, r = 0;
+        for (int h = 1; h <= 8; ++h) {
+            l += std::sin(2 * M_PI * root * h * t) / h;
+            r += std::sin(2 * M_PI * root * 1.25 * h * t + h) / h;
         }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        drain();
+        noise = noise * 1103515245u + 12345u;
+        const double hiss = tick * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+        samples[2 * i] = 0.2 * beat * l + 0.15 * hiss;
+        samples[2 * i + 1] = 0.2 * beat * r - 0.15 * hiss;
     }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    while (ogg_stream_flush(&stream, &page)) put();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    std::fclose(file);
+    const std::vector<uint8_t> ogg = EncodeOgg(samples, 2, 44100);
+    if (ogg.empty()) std::abort();
+    WriteBytes(path, ogg);
 }
 
 // The game's data folder, written once for the whole run.

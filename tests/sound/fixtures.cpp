@@ -1,6 +1,7 @@
 #include "sound/fixtures.h"
 
-#include <vorbis/vorbisenc.h>
+#include "tools/datagen/ogg_encoder.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -59,67 +60,15 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 }
 
 void WriteOgg(const std::filesystem::path& path, int channels, long rate, long frames) {
-    std::filesystem::create_directories(path.parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path.string());
-
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.3f) != 0) throw std::runtime_error("vorbis init");
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-
-    ogg_page page;
-    auto writePage = [&] {
-        std::fwrite(page.header, 1, page.header_len, file);
-        std::fwrite(page.body, 1, page.body_len, file);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page)) writePage();
-
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) writePage();
-            }
-        }
-    };
-    const long chunk = 4096;
-    for (long done = 0; done < frames; done += chunk) {
-        const long n = std::min(chunk, frames - done);
-        float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(done + i) / static_cast<double>(rate);
-            for (int c = 0; c < channels; ++c)
-                in[c][i] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * t));
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        drain();
+    std::vector<double> samples(static_cast<size_t>(frames) * channels);
+    for (long i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(rate);
+        for (int c = 0; c < channels; ++c)
+            samples[static_cast<size_t>(i) * channels + c] = 0.25 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * t);
     }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    while (ogg_stream_flush(&stream, &page)) writePage();
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    std::fclose(file);
+    const std::vector<uint8_t> ogg = EncodeOgg(samples, channels, rate, 0.3f);
+    if (ogg.empty()) throw std::runtime_error("vorbis init");
+    WriteFile(path, ogg);
 }
 
 TempDir::TempDir() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/ogg_encoder.h"
 
 namespace datagen {
 namespace {
@@ -176,12 +177,12 @@ void WriteWavSeeds(const fs::path& dir, const Writer& write) {
 }
 
 void WriteOggSeeds(const fs::path& dir, const Writer& write) {
-    write(dir / "mono.ogg", EncodeOgg(Tone(2205, 1, 440.0), 1));
-    write(dir / "stereo.ogg", EncodeOgg(Tone(4410, 2, 330.0), 2));
-    write(dir / "tiny.ogg", EncodeOgg(Tone(64, 1, 1000.0), 1));
+    write(dir / "mono.ogg", EncodeOgg(Tone(2205, 1, 440.0), 1, 44100));
+    write(dir / "stereo.ogg", EncodeOgg(Tone(4410, 2, 330.0), 2, 44100));
+    write(dir / "tiny.ogg", EncodeOgg(Tone(64, 1, 1000.0), 1, 44100));
     // Two streams one after the other: the reader sees a chained file.
-    Bytes chained = EncodeOgg(Tone(1024, 1, 220.0), 1);
-    const Bytes second = EncodeOgg(Tone(1024, 2, 550.0), 2);
+    Bytes chained = EncodeOgg(Tone(1024, 1, 220.0), 1, 44100);
+    const Bytes second = EncodeOgg(Tone(1024, 2, 550.0), 2, 44100);
     chained.insert(chained.end(), second.begin(), second.end());
     write(dir / "chained.ogg", chained);
 }

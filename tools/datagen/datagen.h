@@ -52,7 +52,6 @@ IndexedPicture DrawIcon();
 Picture IconPicture(const IndexedPicture& icon);
 
 // Ogg Vorbis at 44100 Hz from interleaved samples in -1..1.
-Bytes EncodeOgg(const std::vector<double>& samples, int channels);
 
 Bytes MakeMusic();
 Bytes MakeChangeEffect();
