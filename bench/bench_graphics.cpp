@@ -4,20 +4,12 @@
 
 #include <cmath>
 
+#include "graphics/d3d.h"
 #include "graphics/draw.h"
 
 namespace {
 
-platform::PresentParameters GamePresent() {
-    platform::PresentParameters p;
-    p.backBufferWidth = 640;
-    p.backBufferHeight = 480;
-    p.backBufferCount = 1;
-    p.windowed = true;
-    p.enableAutoDepthStencil = true;
-    p.presentationInterval = platform::PRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
+platform::PresentParameters GamePresent() { return GamePresentParameters(false, false); }
 
 void PutTexture(Cdraw& draw, int slot, int width, int height, uint32_t (*texel)(int, int)) {
     auto* t = new platform::Texture{platform::Surface::MakeColor(width, height)};

@@ -2,6 +2,7 @@
 // five passes and the centred banner. The goal is at most 0.1 ms for all of them.
 #include <benchmark/benchmark.h>
 
+#include "graphics/d3d.h"
 #include "graphics/draw.h"
 #include "platform/device.h"
 #include "platform/headless.h"
@@ -23,12 +24,7 @@ void DrawFrameText(Cdraw& draw) {
 void BM_FrameText(benchmark::State& state) {
     platform::HeadlessBackend backend;
     platform::InstallBackend(&backend);
-    platform::PresentParameters present;
-    present.backBufferWidth = 640;
-    present.backBufferHeight = 480;
-    present.backBufferCount = 1;
-    present.windowed = true;
-    present.enableAutoDepthStencil = true;
+    const platform::PresentParameters present = GamePresentParameters(false, false);
     auto* device = new platform::Device(present);
     auto* draw = new Cdraw(device);
     DrawFrameText(*draw);  // fonts made and glyphs rasterised once, as on the first frame

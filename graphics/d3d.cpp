@@ -2,8 +2,8 @@
 
 #include <new>
 
-platform::HRESULT Cd3d::Init(bool vsync, bool fullScreen) {
-    present = platform::PresentParameters{};
+platform::PresentParameters GamePresentParameters(bool vsync, bool fullScreen) {
+    platform::PresentParameters present;
     present.backBufferWidth = 640;
     present.backBufferHeight = 480;
     present.backBufferCount = 1;
@@ -11,6 +11,11 @@ platform::HRESULT Cd3d::Init(bool vsync, bool fullScreen) {
     present.enableAutoDepthStencil = true;
     present.presentationInterval =
         vsync ? platform::PRESENT_INTERVAL_ONE : platform::PRESENT_INTERVAL_IMMEDIATE;
+    return present;
+}
+
+platform::HRESULT Cd3d::Init(bool vsync, bool fullScreen) {
+    present = GamePresentParameters(vsync, fullScreen);
     // The software device needs neither a hardware nor a reference fallback: one attempt.
     device = new (std::nothrow) platform::Device(present);
     return device ? platform::S_OK : platform::E_FAIL;

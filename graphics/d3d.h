@@ -3,6 +3,9 @@
 
 #include "platform/device.h"
 
+// The 640 x 480 back buffer with its depth buffer; vsync waits for the vertical blank.
+platform::PresentParameters GamePresentParameters(bool vsync, bool fullScreen);
+
 class Cd3d {
 public:
     // Fills the presentation parameters and creates the device: a window of its own unless

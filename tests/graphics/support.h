@@ -14,16 +14,7 @@
 
 namespace gfxtest {
 
-inline platform::PresentParameters GamePresent() {
-    platform::PresentParameters p;
-    p.backBufferWidth = 640;
-    p.backBufferHeight = 480;
-    p.backBufferCount = 1;
-    p.windowed = true;
-    p.enableAutoDepthStencil = true;
-    p.presentationInterval = platform::PRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
+inline platform::PresentParameters GamePresent() { return GamePresentParameters(false, false); }
 
 // The device and the graphics service as the game has them, the back buffer cleared the way
 // the frame cycle clears it.

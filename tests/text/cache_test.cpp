@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/d3d.h"
 #include "graphics/draw.h"
 #include "platform/device.h"
 #include "platform/headless.h"
@@ -16,12 +17,7 @@ class CacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::InstallBackend(&backend);
-        platform::PresentParameters present;
-        present.backBufferWidth = 640;
-        present.backBufferHeight = 480;
-        present.backBufferCount = 1;
-        present.windowed = true;
-        present.enableAutoDepthStencil = true;
+        const platform::PresentParameters present = GamePresentParameters(false, false);
         device = new platform::Device(present);
         draw = new Cdraw(device);
         Clear();
