@@ -38,11 +38,7 @@ bool Cbelt::receive(Clife* sender, const char* text) {
     if (IsMessage(text, "TOMAL")) {
         // Takes effect in `direction` now; riding sweets see it after the next move.
         direction = -direction;
-        SoundCue& cue = g_app->sound->cues[kCueChange];
-        cue.remaining = 1;
-        cue.measures = 1;
-        cue.division = 16;
-        cue.offset = 0;
+        RequestNextSixteenth(g_app->sound->cues[kCueChange]);
         if (sender != nullptr) sender->receive(this, "CallZ");
     }
     if (IsMessage(text, "OKL") && sender != nullptr) sender->receive(this, "CallZ");

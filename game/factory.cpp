@@ -15,15 +15,6 @@ constexpr double kGravity = 0.1;
 constexpr double kHardLanding = 2.0;  // a landing faster than this is heard
 constexpr double kRideSpeed = 0.5;
 constexpr int kRockTexture = 12;
-
-// Once at the next sixteenth of a measure.
-void RequestSixteenth(int row) {
-    SoundCue& cue = g_app->sound->cues[row];
-    cue.remaining = 1;
-    cue.measures = 1;
-    cue.division = 16;
-    cue.offset = 0;
-}
 }  // namespace
 
 Cfactory::Cfactory(Slot* own) : Clife(own, nullptr) {
@@ -124,7 +115,7 @@ void Cchoco::draw() {
 bool Cchoco::receive(Clife* sender, const char* text) {
     if (IsMessage(text, "STOP")) {
         if (sender == nullptr) return false;
-        if (vy > kHardLanding) RequestSixteenth(kCueHit);
+        if (vy > kHardLanding) RequestNextSixteenth(g_app->sound->cues[kCueHit]);
         // Rest on the belt's top edge and ride it in the direction it published last.
         y = AbsY(sender) - (Trunc(sender->h) + h) / 2;
         vy = 0;

@@ -19,6 +19,15 @@ struct SoundCue {
     int32_t offset = 0;     // grid shift in steps, 0 to measures - 1
 };
 
+// The effects' request: one play at the next sixteenth of a measure. A request overwrites the
+// row, so two before it falls due still give one play.
+inline void RequestNextSixteenth(SoundCue& cue) {
+    cue.remaining = 1;
+    cue.measures = 1;
+    cue.division = 16;
+    cue.offset = 0;
+}
+
 constexpr int kSoundRows = 1350;
 // Rows the game uses.
 constexpr int kCueChange = 1;
