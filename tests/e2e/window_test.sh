@@ -23,7 +23,7 @@ trap cleanup EXIT
 # The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one).
 find_window() {
     local w
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do  # up to 30 s on a busy machine
         for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
             xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
         done
@@ -86,6 +86,7 @@ import -window root -crop 640x480+160+120 +repage "$work/over.png"
 
 tap Escape
 timeout 10 tail --pid="$first" -f /dev/null
+kill -0 "$first" 2>/dev/null && { fail "Escape did not end the game"; kill "$first"; }
 wait "$first"; code=$?
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
 
@@ -93,12 +94,17 @@ wait "$first"; code=$?
 ALSOFT_DRIVERS=no-such-driver "$game" 2>"$work/third.err" &
 third=$!
 win="$(find_window "$third" 'ぺるみあ')"
-[ -n "$win" ] || fail "no window the second time"
-sleep 0.5
-"$close_window" "$win"
-timeout 10 tail --pid="$third" -f /dev/null
-wait "$third"; code=$?
-[ "$code" -eq 0 ] || fail "closing the window: exit code $code"
+if [ -n "$win" ]; then
+    sleep 0.5
+    "$close_window" "$win"
+    timeout 10 tail --pid="$third" -f /dev/null
+    kill -0 "$third" 2>/dev/null && { fail "closing the window did not end the game"; kill "$third"; }
+    wait "$third"; code=$?
+    [ "$code" -eq 0 ] || fail "closing the window: exit code $code"
+else
+    fail "no window the second time"
+    kill "$third"
+fi
 
 if [ "$failures" -eq 0 ]; then echo "window test passed"; else cat "$work"/*.err; fi
 [ "$failures" -eq 0 ]
