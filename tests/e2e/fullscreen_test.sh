@@ -10,13 +10,9 @@ game="$build/perumia"
 work="$(mktemp -d)"
 export ALSOFT_DRIVERS=null
 export XDG_RUNTIME_DIR="$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1920x1080x24
 "$wm_tool" 2>"$work/wm.err" &
 wm=$!
 game_pid=""
@@ -27,16 +23,6 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 
-find_window() {
-    local w
-    for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-            xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
 geometry_is() {  # geometry_is WINDOW "X,Y" "WxH": waits up to 3 s for it
     local g
     for _ in $(seq 30); do
@@ -46,12 +32,6 @@ geometry_is() {  # geometry_is WINDOW "X,Y" "WxH": waits up to 3 s for it
     done
     echo "$g"
     return 1
-}
-non_black() {  # pixels that are not black in a region WxH+X+Y of a shot
-    convert "$1" -crop "$2" +repage -fill white +opaque black -format "%[fx:int(mean*w*h+0.5)]" info:
-}
-white_count() {
-    convert "$1" -crop "$2" +repage -fuzz 25% -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
 "$game" 2>"$work/game.err" &
@@ -87,9 +67,8 @@ import -window root "$work/window.png"
 [ "$(white_count "$work/window.png" 120x40+160+120)" -gt 40 ] || fail "no counters in the window after coming back"
 [ "$(non_black "$work/window.png" 1920x120+0+0)" -eq 0 ] || fail "something is drawn outside the window"
 
-xdotool key Escape
-timeout 10 tail --pid="$game_pid" -f /dev/null
-wait "$game_pid"; code=$?
+tap Escape
+await_exit "$game_pid" "Escape did not end the game"
 game_pid=""
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
 

@@ -7,10 +7,7 @@ build="$1"
 work="$(mktemp -d)"
 prefix="$work/prefix"
 export ALSOFT_DRIVERS=null XDG_RUNTIME_DIR="$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# A press held across a few frames, as a player's is: the game reads the keys once a frame.
-tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+. "$(dirname "$0")/lib.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 for f in bin/perumia lib/perumia/perumia lib/perumia/data/chara.bmp lib/perumia/data/bgm.ogg \
@@ -19,20 +16,12 @@ for f in bin/perumia lib/perumia/perumia lib/perumia/data/chara.bmp lib/perumia/
 done
 grep -qx "Exec=$prefix/bin/perumia" "$prefix/share/applications/perumia.desktop" || fail "desktop entry: wrong Exec"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1024x768x24
 trap 'kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 (cd / && exec "$prefix/bin/perumia") 2>"$work/game.err" &
 game=$!
-win=""
-for _ in $(seq 100); do
-    win="$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -1)"
-    [ -n "$win" ] && break
-    sleep 0.1
-done
+win="$(find_window "$game" 'ぺるみあ')"
 [ -n "$win" ] || { fail "the installed game shows no window"; kill "$game"; }
 if [ -n "$win" ]; then
     sleep 1
@@ -43,8 +32,7 @@ if [ -n "$win" ]; then
     xdotool windowfocus --sync "$win"
     tap Escape
 fi
-timeout 10 tail --pid="$game" -f /dev/null
-wait "$game"; code=$?
+await_exit "$game" "Escape did not end the game"
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ "$failures" -eq 0 ] && echo "install test passed" || cat "$work/game.err"
 [ "$failures" -eq 0 ]

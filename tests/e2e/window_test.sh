@@ -8,35 +8,11 @@ game="$build/perumia"
 work="$(mktemp -d)"
 export ALSOFT_DRIVERS=null          # no sound card needed
 export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# A press held across a few frames, as a player's is: the game reads the keys once a frame.
-tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+. "$(dirname "$0")/lib.sh"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1024x768x24
 cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-
-# The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one).
-find_window() {
-    local w
-    for _ in $(seq 300); do  # up to 30 s on a busy machine
-        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-            xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-pixel() {  # pixel X Y of a shot, as "R,G,B"
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-white_count() {  # white pixels in a region WxH+X+Y
-    convert "$1" -crop "$2" +repage -fuzz 25% -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
-}
 
 # --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
 "$game" 2>"$work/first.err" &
@@ -71,8 +47,7 @@ for _ in $(seq 50); do
     if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
     sleep 0.2
 done
-timeout 10 tail --pid="$second" -f /dev/null
-wait "$second"; code=$?
+await_exit "$second" "the second copy did not end"
 [ "$code" -eq 0 ] || fail "second copy exited $code"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did not say it is already running"
 kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
@@ -85,9 +60,7 @@ import -window root -crop 640x480+160+120 +repage "$work/over.png"
 [ "$(white_count "$work/over.png" 640x70+0+204)" -gt 300 ] || fail "no GAMEOVER banner after O"
 
 tap Escape
-timeout 10 tail --pid="$first" -f /dev/null
-kill -0 "$first" 2>/dev/null && { fail "Escape did not end the game"; kill "$first"; }
-wait "$first"; code=$?
+await_exit "$first" "Escape did not end the game"
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
 
 # --- with no sound device at all the game runs silent; closing the window ends it with 0 ---
@@ -97,9 +70,7 @@ win="$(find_window "$third" 'ぺるみあ')"
 if [ -n "$win" ]; then
     sleep 0.5
     "$close_window" "$win"
-    timeout 10 tail --pid="$third" -f /dev/null
-    kill -0 "$third" 2>/dev/null && { fail "closing the window did not end the game"; kill "$third"; }
-    wait "$third"; code=$?
+    await_exit "$third" "closing the window did not end the game"
     [ "$code" -eq 0 ] || fail "closing the window: exit code $code"
 else
     fail "no window the second time"

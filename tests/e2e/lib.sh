@@ -1,0 +1,48 @@
+# Shared by the end-to-end tests: a private X server, finding the game's window, key presses
+# and reading screenshots. Source it after setting `work` to a fresh temporary folder.
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Starts Xvfb with a screen of SIZE (WxHxD) on a free display and exports DISPLAY; its pid is
+# left in `xvfb`.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$work/display")"
+}
+
+# The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one); up to 30 s
+# on a busy machine.
+find_window() {
+    local w
+    for _ in $(seq 300); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+            xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# A press held across a few frames, as a player's is.
+tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+
+# Waits up to 10 s for a process to end; a process that does not is a failure, and is killed.
+# Leaves its exit code in `code`.
+await_exit() {
+    timeout 10 tail --pid="$1" -f /dev/null
+    kill -0 "$1" 2>/dev/null && { fail "$2"; kill "$1"; }
+    wait "$1"; code=$?
+}
+
+pixel() {  # pixel SHOT X Y, as "R,G,B"
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+white_count() {  # near-white pixels in a region WxH+X+Y of a shot
+    convert "$1" -crop "$2" +repage -fuzz 25% -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+non_black() {  # pixels that are not black in a region WxH+X+Y of a shot
+    convert "$1" -crop "$2" +repage -fill white +opaque black -format "%[fx:int(mean*w*h+0.5)]" info:
+}
