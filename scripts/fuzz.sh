@@ -16,6 +16,11 @@ jobs="${FUZZ_JOBS:-1}"
 [ "$jobs" -le 4 ] || jobs=4
 
 bash scripts/setup.sh
+# libFuzzer's runtime comes with clang's runtime libraries.
+if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q 'ok installed'; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq libclang-rt-dev
+fi
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_FUZZ=ON \
   -DPERUMIA_BENCH=OFF >/dev/null
