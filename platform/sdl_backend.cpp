@@ -185,7 +185,8 @@ static bool IsEnter(SDL_Scancode scancode) {
     return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
 
-// Moves SDL's events into our queue as the game's messages.
+// Moves SDL's events into our queue as the game's messages. Only what the game acts on is
+// queued (the window's close, dropped files), so a frame's input events cost no allocation.
 void SdlBackend::PumpEvents() {
     if (!videoStarted_) {
         return;
@@ -231,21 +232,17 @@ void SdlBackend::PumpEvents() {
                 }
                 toggleEnterHeld_ = true;
             }
-            queue_.push_back(Message{});
             break;
         case SDL_KEYUP:
             if (IsEnter(event.key.keysym.scancode)) {
                 toggleEnterHeld_ = false;
             }
-            queue_.push_back(Message{});
             break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
             pads_.HandleEvent(event);
-            queue_.push_back(Message{});
             break;
         default:
-            queue_.push_back(Message{});
             break;
         }
     }
