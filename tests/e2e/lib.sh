@@ -5,11 +5,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Starts Xvfb with a screen of SIZE (WxHxD) on a free display and exports DISPLAY; its pid is
-# left in `xvfb`.
+# left in `xvfb`. Xvfb names its display once it takes connections: up to 30 s on a busy
+# machine.
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
 }
 
