@@ -3,6 +3,7 @@
 // and its music must still be on the 10666.67 ms grid at the end.
 //
 // Usage: perumia-soak HEADLESS [--frames N] [--start-ms T] [--seed S] [--keep-log FILE]
+//                    [--memory-slack KIB]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,8 @@ std::string RandomScript(int frames, uint32_t seed) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: perumia-soak HEADLESS [--frames N] [--start-ms T] [--seed S] [--keep-log FILE]\n");
+        std::fprintf(stderr, "usage: perumia-soak HEADLESS [--frames N] [--start-ms T] [--seed S] [--keep-log FILE]"
+                             " [--memory-slack KIB]\n");
         return 2;
     }
     const std::string headless = argv[1];
@@ -69,12 +71,14 @@ int main(int argc, char** argv) {
     uint32_t startMs = 0;
     uint32_t seed = 1;
     std::string keepLog;
+    long memorySlackKiB = 2048;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--frames") frames = std::atoi(argv[i + 1]);
         else if (arg == "--start-ms") startMs = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 0));
         else if (arg == "--seed") seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 0));
         else if (arg == "--keep-log") keepLog = argv[i + 1];
+        else if (arg == "--memory-slack") memorySlackKiB = std::atol(argv[i + 1]);
     }
     const std::string base = "/tmp/perumia-soak-" + std::to_string(getpid());
     const std::string scriptPath = base + ".script";
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
     const size_t settled = static_cast<size_t>(samples.size() * std::min(1.0, 3750.0 / frames));
     long peak = 0, atSettle = samples.empty() ? 0 : samples[settled];
     for (size_t i = settled; i < samples.size(); ++i) peak = std::max(peak, samples[i]);
-    if (settled + 4 < samples.size() && peak - atSettle > 2048) {
+    if (settled + 4 < samples.size() && peak - atSettle > memorySlackKiB) {
         fail("resident memory grew from " + std::to_string(atSettle) + " KiB to " + std::to_string(peak) + " KiB");
     }
     std::printf("%d frames, %lld music starts, resident %ld KiB settled, %ld KiB peak after, %zu samples\n", frames,
