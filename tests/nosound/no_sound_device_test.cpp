@@ -1,0 +1,26 @@
+// A machine without any sound device: run with OpenAL Soft told to use no driver at all, the
+// real back end finds no device and the sound service runs silent, every load and play failing
+// quietly, as the game expects.
+#include <gtest/gtest.h>
+
+#include "platform/audio.h"
+#include "platform/sdl_backend.h"
+#include "sound/sound.h"
+
+TEST(NoSoundDevice, TheGameRunsSilent) {
+    ASSERT_EQ(platform::OpenDefaultSoundDevice(), nullptr) << "this test needs ALSOFT_DRIVERS set to no driver";
+    platform::SdlBackend backend(nullptr, 0);
+    platform::InstallBackend(&backend);
+    Csound* sound = new Csound();
+    EXPECT_EQ(sound->device, nullptr);
+    EXPECT_EQ(sound->LoadSound(kCueMusic, "data/bgm"), platform::E_FAIL);
+    EXPECT_EQ(sound->LoadSound(kCueHit, "data/hit"), platform::E_FAIL);
+    EXPECT_EQ(sound->PlaySoundRow(kCueHit), platform::E_FAIL);
+    platform::Beep(3000, 10);  // nothing to beep through: silent, no crash
+    // The scheduler keeps time all the same.
+    sound->ResetScheduler(90);
+    sound->cues[kCueMusic] = SoundCue{0, -1, 16, 4, 0};
+    EXPECT_EQ(sound->NextDueCue(), kCueMusic);
+    delete sound;
+    platform::InstallBackend(nullptr);
+}
