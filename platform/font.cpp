@@ -87,16 +87,26 @@ Decoded Decode(iconv_t decoder, const uint8_t* bytes, size_t length, uint32_t& c
     return Decoded::Character;
 }
 
-// Asks fontconfig for the face the Windows font mapper gives a fixed-pitch request whose name
-// it does not know: the system's monospace face. With a character, one that has it.
-bool FindSystemFace(uint32_t character, std::string& path, int& index) {
+// The game's own face when its font file is missing: one named face from a Debian font
+// package (fonts-dejavu-core), so that text looks the same on every machine that has it.
+constexpr char kGameFamily[] = "DejaVu Sans Mono";
+
+// Asks fontconfig for a scalable fixed-pitch face: of the given family, or with none the
+// system's monospace face (what the Windows font mapper gives a fixed-pitch request whose name
+// it does not know). With a character, only a face that has it counts. fontconfig answers
+// every request with its nearest face, so a named family is checked against the answer.
+bool FindFace(const char* family, uint32_t character, std::string& path, int& index) {
     if (!FcInit()) {
         return false;
     }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace:spacing=mono:scalable=true"));
+    FcPattern* pattern = FcPatternCreate();
     if (!pattern) {
         return false;
     }
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(family ? family : "monospace"));
+    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     if (character != kNoCharacter) {
         FcCharSet* set = FcCharSetCreate();
         FcCharSetAddChar(set, character);
@@ -108,17 +118,30 @@ bool FindSystemFace(uint32_t character, std::string& path, int& index) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    bool found = false;
-    if (match) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-            path = reinterpret_cast<const char*>(file);
-            index = 0;
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            found = true;
-        }
-        FcPatternDestroy(match);
+    if (!match) {
+        return false;
     }
+    bool found = true;
+    if (family) {
+        found = false;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            found = found || FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
+        }
+    }
+    if (found && character != kNoCharacter) {
+        FcCharSet* set = nullptr;
+        found = FcPatternGetCharSet(match, FC_CHARSET, 0, &set) == FcResultMatch &&
+                FcCharSetHasChar(set, character);
+    }
+    FcChar8* file = nullptr;
+    found = found && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+    if (found) {
+        path = reinterpret_cast<const char*>(file);
+        index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    }
+    FcPatternDestroy(match);
     return found;
 }
 
@@ -168,13 +191,14 @@ bool OpenTypeface(Font& font, int height, const char* path, int index) {
     return true;
 }
 
-// The system face for characters the typeface lacks (Japanese, mostly), looked for once.
+// A face for characters the typeface lacks (Japanese, mostly), looked for once: the game's
+// face when it has the character, otherwise any face that has it.
 FT_Face FallbackFace(Font& font, uint32_t character) {
     if (!font.fallbackSought) {
         font.fallbackSought = true;
         std::string path;
         int index = 0;
-        if (FindSystemFace(character, path, index) &&
+        if ((FindFace(kGameFamily, character, path, index) || FindFace(nullptr, character, path, index)) &&
             FT_New_Face(font.library, path.c_str(), index, &font.fallback) == 0) {
             if (FT_Set_Pixel_Sizes(font.fallback, 0, font.ppem) != 0) {
                 FT_Done_Face(font.fallback);
@@ -349,7 +373,12 @@ Font* CreateFont(int height, uint32_t /*charSet*/, const char* /*face*/) {
     if (!opened) {
         std::string path;
         int index = 0;
-        opened = FindSystemFace(kNoCharacter, path, index) && OpenTypeface(*font, height, path.c_str(), index);
+        opened = FindFace(kGameFamily, kNoCharacter, path, index) &&
+                 OpenTypeface(*font, height, path.c_str(), index);
+        if (!opened) {
+            opened = FindFace(nullptr, kNoCharacter, path, index) &&
+                     OpenTypeface(*font, height, path.c_str(), index);
+        }
     }
     font->decoder = iconv_open("WCHAR_T", "CP932");
     if (!opened || font->decoder == kNoDecoder) {
@@ -389,6 +418,9 @@ void DestroyFont(Font* font) {
 }
 
 int FontCellHeight(const Font* font) { return font->cellHeight; }
+const char* FontFamily(const Font* font) {
+    return font->face->family_name ? font->face->family_name : "";
+}
 int FontAscent(const Font* font) { return font->ascent; }
 
 void DrawText(Font* font, Surface& target, const char* text, const TextRect& rect,

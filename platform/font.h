@@ -20,14 +20,16 @@ constexpr uint32_t SHIFTJIS_CHARSET = 128;
 // A normal-weight, upright, fixed-pitch font. `height` works as in the Windows font API: a
 // positive height is the cell height (ascent plus descent), a negative one the em height, 0 a
 // default. Every face name gets the same typeface: the registered font file when FreeType
-// can open it, otherwise the system's monospace face. Null when no typeface can be opened or
-// the height is beyond any screen.
+// can open it, otherwise DejaVu Sans Mono (fonts-dejavu-core), otherwise the system's
+// monospace face. Null when no typeface can be opened or the height is beyond any screen.
 Font* CreateFont(int height, uint32_t charSet, const char* face);
 void DestroyFont(Font* font);
 
 // The cell height and the baseline's distance below the cell top, in pixels.
 int FontCellHeight(const Font* font);
 int FontAscent(const Font* font);
+// The typeface's family name, as the face file states it.
+const char* FontFamily(const Font* font);
 
 // Text-format flags: left- and top-aligned is 0.
 constexpr uint32_t TEXT_CENTER = 1;

@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: in the Release build, and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Both builds run even when the first
+# fails; the script names each build that failed and exits non-zero if any did.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-jobs="$(nproc)"
+bash scripts/setup.sh || exit 1
+jobs="${JOBS:-$(nproc)}"
 # No sound card is needed: OpenAL Soft renders to its null output, the tests to loopback.
 export ALSOFT_DRIVERS=null
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+failed=()
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON -DPERUMIA_BENCH=OFF
-cmake --build build-sanitize -j "$jobs"
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# build_and_test NAME FOLDER CMAKE-OPTIONS...: configure, build and run one build's suite.
+build_and_test() {
+  local name="$1" folder="$2"
+  shift 2
+  echo "== $name build ($folder)"
+  if ! cmake -S . -B "$folder" "$@"; then
+    failed+=("$name: configure")
+  elif ! cmake --build "$folder" -j "$jobs"; then
+    failed+=("$name: build")
+  elif ! ctest --test-dir "$folder" --output-on-failure -j "$jobs"; then
+    failed+=("$name: tests")
+  fi
+}
+
+build_and_test Release build -DCMAKE_BUILD_TYPE=Release
+
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
+build_and_test Sanitizer build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON \
+  -DPERUMIA_BENCH=OFF
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED:" >&2
+  printf '  %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "Both builds passed: Release and Sanitizer."

@@ -1,6 +1,7 @@
 // The font cache of the graphics service, and text drawn through it into the back buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,22 +160,52 @@ TEST_F(CacheTest, AFontThatCannotBeMadeShowsTheBoxEachTimeAndLeavesTheEntryEmpty
 }
 
 TEST_F(CacheTest, TextIsCutAtTheRectangleAndTheTarget) {
-    // x + 640 is the right edge, row 480 (the back buffer's last) the bottom.
-    draw->DrawText(-100, 460, "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", 0xFFFFFFFF, 64, "asd", 0);
-    Ink ink = TargetInk();
-    ASSERT_TRUE(ink.any);
-    EXPECT_LE(ink.right, 540);
-    EXPECT_TRUE(FindInk(Target(), 0xFF000000u, 460, 480).any);
-    EXPECT_EQ(ink.left, 0);
-    EXPECT_GE(ink.top, 460);
+    // The rectangle runs from (x, y) to x + 640 and row 480, the back buffer's last. What shows
+    // is the same text drawn whole on a larger surface, cut there and at the buffer's edges.
+    struct Case {
+        int x, y;
+        const char* text;
+        bool cutLeft, cutTop, cutRight, cutBottom;  // which edges the whole text crosses
+    };
+    const Case cases[] = {
+        // The rectangle's right (540) cuts, and the buffer's left and bottom.
+        {-100, 460, "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE", true, false, true, true},
+        // The buffer's top and right.
+        {600, -30, "GAMEOVER", false, true, true, false},
+        // A second line wholly below the buffer.
+        {8, 440, "GAMEOVER\nGAMEOVER", false, false, false, true},
+    };
+    constexpr int kMargin = 100;  // where the whole text starts on the larger surface
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Clear();
+        draw->DrawText(c.x, c.y, c.text, 0xFFFFFFFF, 64, "asd", 0);
+        ASSERT_NE(draw->fonts[0], nullptr);
+        platform::Surface whole = BlackSurface(2000, 700);
+        platform::DrawText(draw->fonts[0], whole, c.text, platform::TextRect{kMargin, kMargin, 2000, 700},
+                           0, 0xFFFFFFFF);
+        const Ink wholeInk = FindInk(whole, 0xFF000000u);
+        ASSERT_TRUE(wholeInk.any);
+        ASSERT_LT(wholeInk.right, 2000);
+        ASSERT_LT(wholeInk.bottom, 700);
 
-    Clear();
-    draw->DrawText(600, -30, "GAMEOVER", 0xFFFFFFFF, 64, "asd", 0);
-    ink = TargetInk();
-    ASSERT_TRUE(ink.any);
-    EXPECT_GE(ink.left, 600);
-    EXPECT_GT(ink.right, 620);
-    EXPECT_EQ(ink.top, 0);
+        const int right = c.x + 640;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = x >= c.x && x < right && y >= c.y;
+                const uint32_t expected =
+                    inside ? whole.color[static_cast<size_t>(y - c.y + kMargin) * 2000 + (x - c.x + kMargin)]
+                           : 0xFF000000u;
+                ASSERT_EQ(Target().color[static_cast<size_t>(y) * 640 + x], expected) << x << "," << y;
+            }
+        }
+        // Each case really cuts where it says: ink of the whole text crosses those edges.
+        ASSERT_TRUE(TargetInk().any);
+        EXPECT_EQ(wholeInk.left - kMargin + c.x < 0, c.cutLeft);
+        EXPECT_EQ(wholeInk.top - kMargin + c.y < 0, c.cutTop);
+        EXPECT_EQ(wholeInk.right - kMargin + c.x > std::min(right, 640), c.cutRight);
+        EXPECT_EQ(wholeInk.bottom - kMargin + c.y > 480, c.cutBottom);
+    }
 }
 
 TEST_F(CacheTest, TheBannerIsCentredInTheWindow) {

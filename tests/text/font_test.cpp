@@ -52,6 +52,9 @@ TEST(FontTest, LinesAreOneCellApart) {
 
 TEST(FontTest, CentredLinesSitInTheMiddleOfTheRectangle) {
     FontHandle font(64);
+    platform::Surface atZero = BlackSurface(800, 480);
+    platform::DrawText(font.get(), atZero, "GAMEOVER", TextRect{0, 206, 640, 480},
+                       platform::TEXT_CENTER, 0xFFFFFFFF);
     for (int x : {0, -2, 2, 100}) {
         SCOPED_TRACE(x);
         platform::Surface surface = BlackSurface(800, 480);
@@ -60,7 +63,21 @@ TEST(FontTest, CentredLinesSitInTheMiddleOfTheRectangle) {
         const Ink ink = FindInk(surface, 0xFF000000);
         ASSERT_TRUE(ink.any);
         EXPECT_NEAR((ink.left + ink.right) / 2.0, x + 320, 2.0);
+        // Moving the rectangle moves the line by exactly as much, pixel for pixel, whatever
+        // the face's side bearings.
+        for (int yy = 0; yy < 480; ++yy) {
+            for (int xx = 0; xx < 800; ++xx) {
+                const int from = xx - x;
+                const uint32_t expected = from >= 0 && from < 800 ? atZero.color[yy * 800 + from] : 0xFF000000u;
+                ASSERT_EQ(surface.color[yy * 800 + xx], expected) << xx << "," << yy;
+            }
+        }
     }
+    // Two pixels more width on the right move the line by one.
+    platform::Surface wider = BlackSurface(800, 480);
+    platform::DrawText(font.get(), wider, "GAMEOVER", TextRect{0, 206, 642, 480},
+                       platform::TEXT_CENTER, 0xFFFFFFFF);
+    EXPECT_EQ(FindInk(wider, 0xFF000000).left, FindInk(atZero, 0xFF000000).left + 1);
     // Each line is centred on its own.
     platform::Surface surface = BlackSurface(640, 480);
     platform::DrawText(font.get(), surface, "GAMEOVER\nGO", TextRect{0, 100, 640, 480},
@@ -143,7 +160,7 @@ TEST(FontTest, HeightsFollowTheWindowsRules) {
 
 namespace {
 
-TEST(FontTest, AnUnreadableFontFileFallsBackToTheSystemFace) {
+TEST(FontTest, AnUnreadableFontFileFallsBackToTheGameFace) {
     const std::string path = ::testing::TempDir() + "NOTAFONT.TTF";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
