@@ -3,7 +3,7 @@
 # build-fuzz, then fuzzes each reader in turn, starting from its generated seeds.
 #   scripts/fuzz.sh [SECONDS-PER-TARGET [TARGET...]]
 # SECONDS-PER-TARGET defaults to 600; 0 means "ten million runs" instead of a time limit.
-# TARGETs are among wav ogg bmp keynames script (all by default). FUZZ_JOBS (default 1, at
+# TARGETs are among wav ogg bmp keynames script replay (all by default). FUZZ_JOBS (default 1, at
 # most 4) runs that many fuzzing processes per target. New inputs go to build-fuzz/fuzz/found/,
 # findings to build-fuzz/fuzz/findings/TARGET/, a log per target beside them.
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wav ogg bmp keynames script)
+[ ${#targets[@]} -gt 0 ] || targets=(wav ogg bmp keynames script replay)
 jobs="${FUZZ_JOBS:-1}"
 [ "$jobs" -le 4 ] || jobs=4
 

@@ -1,7 +1,8 @@
 # Fuzz targets for every reader of bytes from outside the program: the WAV and Ogg Vorbis
-# readers, the BMP reader with the texture conversion, the key-name table and the headless
-# runner's scripts. In every build each target is a plain program that replays its seed corpus
-# (one CTest test per target); with clang and PERUMIA_FUZZ=ON they are libFuzzer programs.
+# readers, the BMP reader with the texture conversion, the key-name table, the headless
+# runner's scripts and the replay files. In every build each target is a plain program that
+# replays its seed corpus (one CTest test per target); with clang and PERUMIA_FUZZ=ON they are
+# libFuzzer programs.
 # The seeds are made by the data generator at build time.
 set(PERUMIA_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PERUMIA_CORPUS_DIR ${CMAKE_BINARY_DIR}/fuzz/corpus)
@@ -16,7 +17,7 @@ if(TARGET perumia-datagen)
   add_custom_command(
     OUTPUT ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
            ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
-           ${PERUMIA_CORPUS_DIR}/script/keys.txt
+           ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt
     COMMAND perumia-datagen corpus ${PERUMIA_CORPUS_DIR}
     DEPENDS perumia-datagen
     COMMENT "Generating the fuzz targets' seed inputs"
@@ -24,7 +25,7 @@ if(TARGET perumia-datagen)
   add_custom_target(perumia_fuzz_corpus ALL
     DEPENDS ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
             ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
-            ${PERUMIA_CORPUS_DIR}/script/keys.txt)
+            ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt)
 endif()
 
 function(perumia_fuzz_target reader)
@@ -59,3 +60,4 @@ perumia_fuzz_target(ogg perumia_sound)
 perumia_fuzz_target(bmp perumia_graphics)
 perumia_fuzz_target(keynames perumia_input)
 perumia_fuzz_target(script perumia_core)
+perumia_fuzz_target(replay perumia_platform)

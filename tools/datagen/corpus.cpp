@@ -1,13 +1,16 @@
 // Seed inputs for the fuzz targets of the game's readers: small, valid files of every kind the
 // readers accept, and a few near-misses beside them (a size that overstates the file, an
-// unknown chunk, an over-long key name, a bad script line). Everything is computed, so the
+// unknown chunk, an over-long key name, a bad script line, a damaged replay). Everything is computed, so the
 // seeds are the same on every build.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/ogg_encoder.h"
@@ -242,6 +245,50 @@ void WriteScriptSeeds(const fs::path& dir, const Writer& write) {
     write(dir / "bad_quit.txt", FromText("5 quit now\n"));
 }
 
+// A replay file around `body` (its lines after the first), with the end line that fits it.
+Bytes SealedReplay(const std::string& body) {
+    const std::string text = "perumia-replay 1\n" + body;
+    int lines = 0;
+    for (char c : body) lines += c == '\n';
+    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    char end[64];
+    std::snprintf(end, sizeof end, "end %d %08lx\n", lines - 1, crc);
+    const std::string whole = text + end;
+    return Bytes(whole.begin(), whole.end());
+}
+
+void WriteReplaySeeds(const fs::path& dir, const Writer& write) {
+    // A short game: walk up, reverse a belt, lose the focus for a frame, give up, Escape.
+    std::string play = "777777 0 C0 0 0 0 0 0\n";
+    for (int frame = 1; frame <= 40; ++frame) {
+        const std::string keys = frame == 5 ? "K+c8" : frame == 12 ? "K-c8+2c" : frame == 13 ? "K-2c"
+                                 : frame == 20 ? "U" : frame == 30 ? "K+18" : frame == 31 ? "K-18"
+                                 : frame == 40 ? "K+01" : "K";
+        // A fresh press reads the clock for its stamp.
+        play += "0 16 0 0 " + keys + (keys.find('+') != std::string::npos ? " 0" : "") + " .\n";
+    }
+    write(dir / "play.txt", SealedReplay(play));
+    write(dir / "wrap.txt", SealedReplay("4294967280 0 C0 0 0 0 0 0\n0 16 0 0 K .\n1 15 0 0 K+cd 0 .\n"
+                                         "0 17 0 0 K D Q\n"));
+    write(dir / "controller.txt", SealedReplay("5 0 C1 0 0 0 0 0\n0 16 0 0 K Jx-6y6+0+f .\n"
+                                               "3 13 0 0 K j .\n0 16 0 0 K Jx0-0 Q\n"));
+    write(dir / "drop.txt", SealedReplay("9 C0\n16 K F:data/hit.wav:my%20file%3a1%25.bmp:%e3%81%ba: M .\n\n"));
+    std::string crlf;
+    for (unsigned char c : SealedReplay("1 C0\n16 K+c8 .\n16 K Q\n")) {
+        if (c == '\n') crlf += '\r';
+        crlf += static_cast<char>(c);
+    }
+    write(dir / "crlf.txt", Bytes(crlf.begin(), crlf.end()));
+    Bytes damaged = SealedReplay("1 C0\n16 K+c8 .\n16 K Q\n");
+    damaged[20] = '7';
+    write(dir / "bad_checksum.txt", damaged);
+    Bytes cut = SealedReplay(play);
+    cut.resize(cut.size() / 2);
+    write(dir / "cut_short.txt", cut);
+    write(dir / "bad_key.txt", SealedReplay("1 C0\n16 K+c8 .\n16 K+c8 Q\n"));
+    write(dir / "version2.txt", FromText("perumia-replay 2\n1\nend 0 00000000\n"));
+}
+
 }  // namespace
 
 void MakeCorpus(const fs::path& dir, const Writer& write) {
@@ -250,6 +297,7 @@ void MakeCorpus(const fs::path& dir, const Writer& write) {
     WriteBmpSeeds(dir / "bmp", write);
     WriteKeyNameSeeds(dir / "keynames", write);
     WriteScriptSeeds(dir / "script", write);
+    WriteReplaySeeds(dir / "replay", write);
 }
 
 }  // namespace datagen

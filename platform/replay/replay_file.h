@@ -1,0 +1,126 @@
+// Replay files: everything a run of the game read from the outside world, in the order it
+// read it, as versioned text. The first line names the format and its version; then one line
+// holds what was read before the first frame was shown and one line follows per shown frame;
+// the last line says how many frames there are and carries a checksum of all lines before it.
+//
+//   perumia-replay 1
+//   17731 0 C0 0 0 0
+//   16 0 0 0 K .
+//   15 1 0 0 K+c8 .
+//   ...
+//   end 2410 5e3f09a1
+//
+// Readings, separated by spaces:
+//   N           the clock, N milliseconds after the previous reading (modulo 2^32; the first
+//               reading counts from 0)
+//   K...        a keyboard read; "+hh" / "-hh" follow for each key (hex code) that went down / up
+//   U           a keyboard read that failed: the window lacked the focus
+//   C0 C1       whether a controller was attached when the game looked for one
+//   J...        a controller read; "xN" / "yN" follow for a new axis value, "+h" / "-h" for a
+//               button (hex 0 to f) that went down / up
+//   j           a controller read that failed (unplugged)
+//   .           the message queue was empty
+//   Q D M       a quit message, the window being closed, another message
+//   F:P:P...    dropped files, each path after a colon, bytes other than 0x21..0x7e and '%' and
+//               ':' written as %hh
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+constexpr const char* kReplayMagic = "perumia-replay";
+constexpr int kReplayVersion = 1;
+// A larger file is refused unread: some eighty hours of play.
+constexpr uint64_t kReplayMaxBytes = 256u << 20;
+
+enum class ReadingKind : uint8_t {
+    Clock,           // value: the reading
+    Keys,            // first, count: changes in Replay::keyChanges
+    NoFocus,         // a failed keyboard read
+    Controller,      // value: the state's index in Replay::controllers
+    NoController,    // a failed controller read
+    OpenController,  // value: 1 when a controller was attached
+    NoMessage,       // the queue was empty
+    Message,         // value: the MessageType; for drops first, count: paths in Replay::files
+};
+
+struct Reading {
+    ReadingKind kind = ReadingKind::Clock;
+    uint32_t value = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t line = 0;  // where it stands in the file, for messages
+};
+
+// A key change: the key code, and whether the key went down.
+struct KeyChange {
+    uint8_t code = 0;
+    bool down = false;
+};
+
+struct Replay {
+    std::vector<Reading> readings;
+    std::vector<KeyChange> keyChanges;
+    std::vector<ControllerState> controllers;
+    std::vector<std::string> files;
+    int frames = 0;
+    uint32_t endLine = 0;
+};
+
+// Reads a replay file's text. False, with "line L: reason" in `error`, for anything that is
+// not an intact replay of this version: another file, a damaged or cut-short one.
+bool ParseReplay(const std::string& text, Replay& replay, std::string& error);
+// Reads a replay file; the error names the file as well.
+bool LoadReplay(const std::string& path, Replay& replay, std::string& error);
+
+// Writes readings to a file as they happen, one line per frame. It keeps the last key and
+// controller state it wrote, so that each read is written as what changed.
+class ReplayWriter {
+public:
+    // Starts the file with its first line. The writer owns `file` and closes it in Finish.
+    explicit ReplayWriter(std::FILE* file);
+    ~ReplayWriter();
+    ReplayWriter(const ReplayWriter&) = delete;
+    ReplayWriter& operator=(const ReplayWriter&) = delete;
+
+    void Clock(uint32_t ms);
+    void Keyboard(const uint8_t keyState[256]);  // a key is down when its high bit is set
+    void NoFocus();
+    void OpenController(bool attached);
+    void Controller(const ControllerState& state);  // a button is down when its byte is not 0
+    void NoController();
+    void NoMessage();
+    void Message(const platform::Message& message);
+    void EndFrame();
+    // Ends the last line, writes the end line and closes the file. False when any write failed.
+    bool Finish();
+
+    // False once a write has failed; nothing more is written then.
+    bool ok() const { return file_ != nullptr && !failed_; }
+
+private:
+    void Token(const char* text, size_t length);
+    void Token(const char* text);
+    void Put(const char* text, size_t length);
+
+    std::FILE* file_;
+    bool failed_ = false;
+    bool lineStarted_ = false;  // a token is on the current line already
+    int frames_ = 0;
+    uint32_t crc_ = 0;
+    uint32_t lastClock_ = 0;
+    uint8_t keys_[256] = {};
+    ControllerState controller_;
+};
+
+// Writes a whole replay, as read, through the writer: for checking that reading and writing
+// agree. False when the file could not be written.
+bool WriteReplay(const Replay& replay, std::FILE* file);
+
+}  // namespace platform
