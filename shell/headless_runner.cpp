@@ -13,10 +13,12 @@
 #include "game/stigma.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/replay_session.h"
 
 const char* const kHeadlessUsage =
     "usage: perumia-headless [--frames N] [--start-ms T] [--script FILE] [--log FILE]\n"
-    "                        [--shot N:FILE.png]... [--audio FILE.wav] [--work-ms W]\n";
+    "                        [--shot N:FILE.png]... [--audio FILE.wav] [--work-ms W]\n"
+    "                        [--record FILE] [--replay FILE]\n";
 
 namespace {
 
@@ -78,7 +80,9 @@ public:
             return;
         }
         line_.clear();
-        Append("{\"frame\":%d,\"ms\":%u,\"allow\":%d", frame_, platform::TimeGetTime(), stage->allow);
+        // The clock as the frame boundary read it: the log reads nothing of its own, so that
+        // a run and its replay read the very same.
+        Append("{\"frame\":%d,\"ms\":%u,\"allow\":%d", frame_, g_app->lastBoundary, stage->allow);
         const Cfactory* factory = dynamic_cast<const Cfactory*>(stage->factorySlot);
         Append(",\"rest\":%d,\"gameOver\":%d", factory ? factory->rest : 0, stage->gameOver);
         if (const Cstigma* player = dynamic_cast<const Cstigma*>(stage->playerSlot)) {
@@ -176,6 +180,7 @@ bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& optio
                 return false;
             }
             options.frames = static_cast<int>(number);
+            options.framesGiven = true;
         } else if (arg == "--start-ms") {
             if (!ParseNumber(value, 0xFFFFFFFFu, number)) {
                 error = "--start-ms takes a whole number from 0 to 4294967295";
@@ -192,6 +197,10 @@ bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& optio
             options.scriptPath = value;
         } else if (arg == "--log") {
             options.logPath = value;
+        } else if (arg == "--record") {
+            options.recordPath = value;
+        } else if (arg == "--replay") {
+            options.replayPath = value;
         } else if (arg == "--audio") {
             options.audioPath = value;
         } else if (arg == "--shot") {
@@ -206,6 +215,10 @@ bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& optio
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if (!options.replayPath.empty() && (!options.scriptPath.empty() || options.startMs != 0 || options.workMs != 0)) {
+        error = "--replay takes the clock and the keys from its file: no --script, --start-ms or --work-ms";
+        return false;
     }
     return true;
 }
@@ -263,7 +276,15 @@ bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& ev
     return true;
 }
 
+FrameObserver* NewReplayLog(std::FILE* file) { return new ReplayLog(file); }
+
 int RunHeadless(const HeadlessOptions& options) {
+    ReplaySession session;
+    std::string replayError;
+    if (!session.Open(options.recordPath, options.replayPath, replayError)) {
+        std::fprintf(stderr, "%s\n", replayError.c_str());
+        return 2;
+    }
     std::vector<platform::ScriptEvent> events;
     if (!options.scriptPath.empty()) {
         std::ifstream in(options.scriptPath, std::ios::binary);
@@ -295,9 +316,9 @@ int RunHeadless(const HeadlessOptions& options) {
     const std::string audioPath = Absolute(options.audioPath);
 
     platform::HeadlessBackend backend(options.startMs, options.workMs);
-    platform::InstallBackend(&backend);
+    platform::InstallBackend(&session.Wrap(backend));
     backend.SetScript(std::move(events));
-    backend.SetFrameLimit(options.frames);
+    backend.SetFrameLimit(options.replayPath.empty() || options.framesGiven ? options.frames : 0);
     backend.CaptureAudio(!audioPath.empty());
     bool shotsWritten = true;
     if (!shots.empty()) {
@@ -313,6 +334,9 @@ int RunHeadless(const HeadlessOptions& options) {
     ReplayLog replay(log);
     const char* const argv[] = {"perumia"};
     int code = RunProgram(1, argv, options.gameFolder, &replay);
+    if (!session.Finish()) {
+        code = code ? code : 1;
+    }
     if (log && std::fclose(log) != 0) {
         code = code ? code : 1;
     }

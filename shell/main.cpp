@@ -1,17 +1,50 @@
-// The game in its window.
+// The game in its window: perumia [--record FILE] [--replay FILE] [--log FILE].
+#include <cstdio>
+
 #include "platform/sdl_backend.h"
 #include "shell/app.h"
+#include "shell/headless_runner.h"
+#include "shell/replay_session.h"
 
 #ifdef PERUMIA_HAS_ICON
 #include "tools/datagen/game_icon.h"
 #endif
 
 int main(int argc, char** argv) {
+    GameOptions options;
+    std::string error;
+    if (!ParseGameArgs(argc, argv, options, error)) {
+        std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
+        return 2;
+    }
+    // A replay that cannot be watched is refused before any window opens.
+    ReplaySession session;
+    if (!session.Open(options.recordPath, options.replayPath, error)) {
+        std::fprintf(stderr, "perumia: %s\n", error.c_str());
+        return 2;
+    }
+    std::FILE* log = nullptr;
+    if (!options.logPath.empty()) {
+        log = std::fopen(options.logPath.c_str(), "wb");
+        if (!log) {
+            std::fprintf(stderr, "perumia: cannot write the log %s\n", options.logPath.c_str());
+            return 2;
+        }
+        // Each frame's line reaches the file as it is made, for whoever watches it.
+        std::setvbuf(log, nullptr, _IOLBF, 0);
+    }
+    FrameObserver* observer = log ? NewReplayLog(log) : nullptr;
 #ifdef PERUMIA_HAS_ICON
     platform::SdlBackend backend(kGameIconBmp, kGameIconBmpSize);
 #else
     platform::SdlBackend backend(nullptr, 0);
 #endif
-    platform::InstallBackend(&backend);
-    return RunProgram(argc, argv, platform::ExecutableFolder());
+    platform::InstallBackend(&session.Wrap(backend));
+    const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(),
+                                platform::ExecutableFolder(), observer);
+    session.Finish();
+    delete observer;
+    if (log) std::fclose(log);
+    platform::InstallBackend(nullptr);
+    return code;
 }

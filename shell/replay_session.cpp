@@ -1,0 +1,87 @@
+#include "shell/replay_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const char* const kGameUsage = "usage: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE]\n";
+
+bool ParseGameArgs(int argc, const char* const* argv, GameOptions& options, std::string& error) {
+    options.gameArgs.assign(argv, argv + (argc > 0 ? 1 : 0));
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string* value = arg == "--record" ? &options.recordPath
+                             : arg == "--replay" ? &options.replayPath
+                             : arg == "--log"    ? &options.logPath
+                                                 : nullptr;
+        if (!value) {
+            options.gameArgs.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            error = arg + " needs a file";
+            return false;
+        }
+        *value = argv[++i];
+    }
+    return true;
+}
+
+ReplaySession::~ReplaySession() {
+    delete recording_;
+    delete replaying_;
+    delete writer_;
+}
+
+bool ReplaySession::Open(const std::string& recordPath, const std::string& replayPath, std::string& error) {
+    if (!replayPath.empty()) {
+        if (!platform::LoadReplay(replayPath, replayFile_, error)) return false;
+        replay_ = true;
+    }
+    if (!recordPath.empty()) {
+        recordPath_ = recordPath;
+        std::FILE* file = std::fopen(recordPath.c_str(), "wb");
+        if (file) {
+            writer_ = new platform::ReplayWriter(file);
+        } else {
+            std::fprintf(stderr, "perumia: cannot write the replay %s (%s); the game plays on unrecorded\n",
+                         recordPath.c_str(), std::strerror(errno));
+        }
+    }
+    return true;
+}
+
+platform::Backend& ReplaySession::Wrap(platform::Backend& inner) {
+    platform::Backend* backend = &inner;
+    if (replay_) {
+        replaying_ = new platform::ReplayingBackend(*backend, replayFile_);
+        backend = replaying_;
+    }
+    if (writer_) {
+        recording_ = new platform::RecordingBackend(*backend, *writer_);
+        backend = recording_;
+    }
+    return *backend;
+}
+
+bool ReplaySession::Finish() {
+    bool ok = true;
+    if (writer_ && !writer_->Finish()) {
+        std::fprintf(stderr, "perumia: the replay %s could not be written whole\n", recordPath_.c_str());
+        ok = false;
+    }
+    if (replaying_) {
+        using Stop = platform::ReplayingBackend::Stop;
+        if (replaying_->stop() == Stop::RanOut) {
+            std::fprintf(stderr, "perumia: %s\n", replaying_->stopReason().c_str());
+        } else if (replaying_->stop() == Stop::Mismatch) {
+            std::fprintf(stderr, "perumia: %s\n", replaying_->stopReason().c_str());
+            ok = false;
+        } else if (replaying_->stop() == Stop::None && replaying_->unread() > 0) {
+            std::fprintf(stderr, "perumia: the game ended with %zu readings of the replay left: it does not fit this game\n",
+                         replaying_->unread());
+            ok = false;
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Scripted games recorded headless and replayed: the same log line for line, the same frames
+# and the same sound, across the wrap of the 32-bit clock too; a replay of a replay is the
+# same file. Bad replay files are refused with exit 2, by the game before any window opens.
+# Usage: replay_headless_test.sh BUILD_DIR GOLDEN_DIR
+set -u
+build="$1"; golden="$2"
+headless="$build/perumia-headless"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export ALSOFT_DRIVERS=null
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for game in "play 777777 3000 1200" "wrap 4294960000 2000 500"; do
+    read -r name start frames shot <<<"$game"
+    "$headless" --start-ms "$start" --frames "$frames" --script "$golden/$name.script" --record "$work/$name.replay" \
+        --log "$work/$name.jsonl" --shot "$shot:$work/$name.png" --audio "$work/$name.wav" || fail "$name: recording run"
+    head -1 "$work/$name.replay" | grep -qx 'perumia-replay 1' || fail "$name: no format line"
+    [ "$(wc -l <"$work/$name.replay")" -eq $((frames + 3)) ] || fail "$name: not one line per frame"
+    cmp -s "$work/$name.jsonl" "$golden/$name.jsonl" || fail "$name: recording changed the game"
+    "$headless" --replay "$work/$name.replay" --log "$work/$name.again.jsonl" --shot "$shot:$work/$name.again.png" \
+        --audio "$work/$name.again.wav" --record "$work/$name.again.replay" || fail "$name: replay run"
+    cmp "$work/$name.jsonl" "$work/$name.again.jsonl" || fail "$name: the replay's log differs"
+    cmp -s "$work/$name.png" "$work/$name.again.png" || fail "$name: frame $shot differs"
+    cmp -s "$work/$name.wav" "$work/$name.again.wav" || fail "$name: the sound differs"
+    cmp -s "$work/$name.replay" "$work/$name.again.replay" || fail "$name: a replay of the replay is another file"
+done
+grep -q '^4294960000 ' "$work/wrap.replay" || fail "wrap: the first reading is not the start"
+
+# --frames cuts a replay short: the first lines of the same log.
+"$headless" --replay "$work/play.replay" --frames 100 --log "$work/short.jsonl" || fail "short replay"
+cmp -s "$work/short.jsonl" <(head -99 "$work/play.jsonl") || fail "--frames 100: not the log's first 99 lines"
+
+# A replay file that cannot be written is said once; the game plays on.
+"$headless" --start-ms 777777 --frames 3000 --script "$golden/play.script" --record "$work/no/such/folder.replay" \
+    --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" || fail "unwritable replay: the run failed"
+[ "$(grep -c 'cannot write the replay' "$work/unrecorded.err")" -eq 1 ] || fail "unwritable replay: not said once"
+cmp -s "$work/unrecorded.jsonl" "$golden/play.jsonl" || fail "unwritable replay: the game changed"
+
+# Refused: exit 2 with the line and the reason, from the runner and from the game, which
+# opens no window (with no display it would exit 255 saying so).
+head -c 5000 "$work/play.replay" >"$work/cut.replay"
+sed '5s/^0 16/0 17/' "$work/play.replay" >"$work/damaged.replay"
+printf 'GIF89a\n' >"$work/foreign.replay"
+for bad in "cut:line 3[0-9][0-9]: the file stops without its end line" \
+           "damaged:line 3003: the checksum does not match" "foreign:line 1: not a perumia replay"; do
+    file="$work/${bad%%:*}.replay"; reason="${bad#*:}"
+    "$headless" --replay "$file" --log "$work/refused.jsonl" 2>"$work/refused.err"; code=$?
+    [ "$code" -eq 2 ] || fail "${bad%%:*}: the runner exited $code"
+    grep -q "$reason" "$work/refused.err" || fail "${bad%%:*}: the runner said: $(cat "$work/refused.err")"
+    SDL_VIDEODRIVER=x11 DISPLAY= XDG_RUNTIME_DIR="$work" "$build/perumia" --replay "$file" 2>"$work/refused.err"; code=$?
+    [ "$code" -eq 2 ] || fail "${bad%%:*}: the game exited $code"
+    grep -q "perumia: .*$reason" "$work/refused.err" || fail "${bad%%:*}: the game said: $(cat "$work/refused.err")"
+done
+"$headless" --replay "$work/play.replay" --script "$golden/play.script" 2>/dev/null && fail "--replay took a script too"
+
+if [ "$failures" -eq 0 ]; then echo "headless replay test passed"; fi
+[ "$failures" -eq 0 ]

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/headless_runner.h"
+#include "shell/replay_session.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return (std::filesystem::temp_directory_path() /
+            ("perumia_" + test + "_" + std::to_string(getpid()) + "_" + name))
+        .string();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A replay file made of `lines` (the first line and the readings), with its end line.
+void WriteSealed(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    char end[64];
+    std::snprintf(end, sizeof end, "end %zu %08lx\n", lines.size() - 2, crc);
+    std::ofstream(path, std::ios::binary) << text << end;
+}
+
+// Records a scripted game of 1500 frames; returns its log.
+std::vector<std::string> Record(const std::string& replay) {
+    HeadlessOptions options;
+    options.gameFolder.clear();
+    options.startMs = 777777;
+    options.frames = 1500;
+    options.scriptPath = TempPath("script.txt");
+    std::ofstream(options.scriptPath) << "10 UP\n25\n200 Z\n201\n420 Z\n421\n900 LEFT DOWN\n930\n";
+    options.logPath = TempPath("record.jsonl");
+    options.recordPath = replay;
+    EXPECT_EQ(RunHeadless(options), 0);
+    return ReadLines(options.logPath);
+}
+
+int Replay(const std::string& replay, const std::string& log) {
+    HeadlessOptions options;
+    options.gameFolder.clear();
+    options.replayPath = replay;
+    options.logPath = log;
+    return RunHeadless(options);
+}
+
+TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
+    const char* argv[] = {"perumia", "--record", "a.replay", "dropped.txt", "--log", "g.jsonl", "--replay", "b.replay"};
+    GameOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseGameArgs(8, argv, options, error)) << error;
+    EXPECT_EQ(options.recordPath, "a.replay");
+    EXPECT_EQ(options.logPath, "g.jsonl");
+    EXPECT_EQ(options.replayPath, "b.replay");
+    ASSERT_EQ(options.gameArgs.size(), 2u);
+    EXPECT_STREQ(options.gameArgs[1], "dropped.txt");
+
+    for (const char* option : {"--record", "--replay", "--log"}) {
+        const char* missing[] = {"perumia", option};
+        EXPECT_FALSE(ParseGameArgs(2, missing, options, error)) << option;
+        EXPECT_EQ(error, std::string(option) + " needs a file");
+    }
+}
+
+TEST(ReplayRun, AReplayThatEndsBeforeTheGameEndsTheRunCleanly) {
+    const std::string replay = TempPath("game.replay");
+    const std::vector<std::string> full = Record(replay);
+    std::vector<std::string> lines = ReadLines(replay);
+    ASSERT_EQ(lines.size(), 1503u);
+    lines.resize(2 + 1000);  // the first line, the readings before the first frame, 1000 frames
+    WriteSealed(replay, lines);
+    const std::string log = TempPath("replay.jsonl");
+    EXPECT_EQ(Replay(replay, log), 0);
+    const std::vector<std::string> replayed = ReadLines(log);
+    // The frames the replay holds are the game's; the one it ran out in ends the run.
+    ASSERT_EQ(replayed.size(), 1000u);
+    for (size_t i = 0; i < 999; ++i) ASSERT_EQ(replayed[i], full[i]) << "frame " << i + 2;
+    std::remove(replay.c_str());
+}
+
+TEST(ReplayRun, AReplayThatDoesNotFitTheGameStopsAndFails) {
+    const std::string replay = TempPath("game.replay");
+    Record(replay);
+    std::vector<std::string> lines = ReadLines(replay);
+    ASSERT_EQ(lines[100], "0 16 0 0 K .");
+    lines[100] = "0 16 0 0 . K";  // the keys after the messages
+    lines.pop_back();
+    WriteSealed(replay, lines);
+    const std::string log = TempPath("replay.jsonl");
+    EXPECT_EQ(Replay(replay, log), 1);
+    EXPECT_EQ(ReadLines(log).size(), 98u);  // frame 99 is logged before its poll, where the replay stops fitting
+    std::remove(replay.c_str());
+}
+
+}  // namespace
