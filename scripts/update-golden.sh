@@ -8,4 +8,7 @@ cmake --build "$build" --target perumia-headless
 grep -o '"[a-z]*;[0-9]*;[0-9]*"' tests/CMakeLists.txt | tr -d '"' | while IFS=';' read -r name start frames; do
     tests/golden/golden_test.sh "$build/perumia-headless" "$name" "$start" "$frames" --update
 done
+for replay in tests/golden/*.replay; do
+    tests/golden/golden_test.sh "$build/perumia-headless" "$(basename "$replay" .replay)" replay --update
+done
 git diff --stat tests/golden

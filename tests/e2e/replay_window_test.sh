@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# A game played in the real window under Xvfb with keys sent by xdotool, recorded with its
+# log; replayed headless it logs the same, line for line; replayed in the window it shows the
+# very frames the headless replay draws, whatever keys the viewer presses; Escape leaves it.
+# Usage: replay_window_test.sh BUILD_DIR
+set -u
+build="$1"
+game="$build/perumia"
+headless="$build/perumia-headless"
+work="$(mktemp -d)"
+export ALSOFT_DRIVERS=null          # no sound card needed
+export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
+. "$(dirname "$0")/lib.sh"
+
+start_xvfb 1024x768x24
+cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+# --- a player's game: walk up to the top belt, reverse it, walk to the left one, reverse it,
+# give up, leave ---
+"$game" --record "$work/game.replay" --log "$work/game.jsonl" 2>"$work/game.err" &
+pid=$!
+win="$(find_window "$pid" 'ぺるみあ')"
+[ -n "$win" ] || { fail "no window to play in"; cat "$work/game.err"; exit 1; }
+xdotool windowfocus --sync "$win"
+sleep 0.5
+xdotool keydown Up; sleep 0.25; xdotool keyup Up
+sleep 0.3
+tap z; sleep 0.6; tap z; sleep 0.3
+xdotool keydown Left keydown Down; sleep 0.45; xdotool keyup Left keyup Down
+sleep 0.3
+tap z; sleep 0.8
+tap o; sleep 0.8
+tap Escape
+await_exit "$pid" "Escape did not end the recorded game"
+[ "$code" -eq 0 ] || fail "the recorded game exited $code"
+
+# The keys reached the game: the player walked, a belt turned, the game was given up.
+grep -q '"belts":\[1,1,1,1\]' "$work/game.jsonl" || fail "no belts in the log"
+grep -q '"belts":\[\(1,\)*-1' "$work/game.jsonl" || fail "no belt was reversed"
+grep -q '"gameOver":1' "$work/game.jsonl" || fail "O did not end the game"
+grep -vq '"player":{"x":320,"y":240' "$work/game.jsonl" || fail "the player never moved"
+head -1 "$work/game.replay" | grep -qx 'perumia-replay 1' || fail "the replay has no format line"
+frames=$(($(wc -l <"$work/game.replay") - 3))
+[ "$frames" -eq "$(($(wc -l <"$work/game.jsonl") + 1))" ] || fail "not one replay line per frame"
+echo "recorded $frames frames in $(wc -c <"$work/game.replay") bytes"
+
+# --- the same game headless: the same log, line for line ---
+"$headless" --replay "$work/game.replay" --log "$work/headless.jsonl" 2>"$work/headless.err" \
+    || fail "the headless replay failed: $(cat "$work/headless.err")"
+cmp "$work/game.jsonl" "$work/headless.jsonl" || { fail "the headless replay logs another game"; \
+    diff "$work/game.jsonl" "$work/headless.jsonl" | head -6; }
+
+# --- the same game in the window: the frames the headless replay draws, whatever the viewer
+# presses ---
+# The window's log says which frame is on the screen: a shot lies between the frames logged
+# before and after it. Takes a screenshot and the frame numbers around it.
+shoot() {
+    local before after
+    before=$(wc -l <"$work/watch.jsonl")
+    import -window root -crop 640x480+160+120 +repage "$work/window_$1.png"
+    after=$(wc -l <"$work/watch.jsonl")
+    echo "$1 $((before - 1)) $((after + 3))" >>"$work/shots"
+}
+"$game" --replay "$work/game.replay" --log "$work/watch.jsonl" 2>"$work/watch.err" &
+pid=$!
+win="$(find_window "$pid" 'ぺるみあ')"
+[ -n "$win" ] || { fail "no window to watch in"; cat "$work/watch.err"; exit 1; }
+xdotool windowfocus --sync "$win"
+: >"$work/shots"
+sleep 0.3; shoot 1
+xdotool keydown Right; sleep 0.3; shoot 2; xdotool keyup Right   # not the player's key
+tap z; sleep 0.5; shoot 3
+tap o; sleep 0.6; shoot 4
+await_exit "$pid" "the watched replay did not end with the recorded Escape" 
+[ "$code" -eq 0 ] || fail "the watched replay exited $code: $(cat "$work/watch.err")"
+cmp -s "$work/game.jsonl" "$work/watch.jsonl" || fail "the watched replay logs another game"
+
+shots=()
+while read -r n first last; do
+    [ "$first" -ge 1 ] || first=1
+    for f in $(seq "$first" "$last"); do shots+=(--shot "$f:$work/frame_$f.png"); done
+done <"$work/shots"
+"$headless" --replay "$work/game.replay" "${shots[@]}" || fail "headless shots"
+while read -r n first last; do
+    found=""
+    for f in $(seq "$first" "$last"); do
+        [ -f "$work/frame_$f.png" ] || continue
+        cmp -s <(convert "$work/window_$n.png" rgb:-) <(convert "$work/frame_$f.png" rgb:-) && { found=$f; break; }
+    done
+    [ -n "$found" ] && echo "screenshot $n is frame $found" || fail "screenshot $n is none of the headless frames $first to $last"
+done <"$work/shots"
+
+# --- Escape leaves a replay early; what it showed was the game's beginning ---
+"$game" --replay "$work/game.replay" --log "$work/left.jsonl" 2>"$work/left.err" &
+pid=$!
+win="$(find_window "$pid" 'ぺるみあ')"
+if [ -n "$win" ]; then
+    xdotool windowfocus --sync "$win"
+    sleep 0.5
+    tap Escape
+    await_exit "$pid" "Escape did not leave the replay"
+    [ "$code" -eq 0 ] || fail "leaving the replay: exit code $code"
+    lines=$(wc -l <"$work/left.jsonl")
+    [ "$lines" -gt 0 ] && [ "$lines" -lt $((frames - 30)) ] || fail "Escape left after $lines of $frames frames"
+    cmp -s "$work/left.jsonl" <(head -"$lines" "$work/game.jsonl") || fail "the replay left early was another game"
+else
+    fail "no window the third time"
+fi
+
+if [ "$failures" -eq 0 ]; then echo "window replay test passed"; else cat "$work"/*.err; fi
+[ "$failures" -eq 0 ]
