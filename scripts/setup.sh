@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its tools and its tests need. Safe to run again.
+# Installs the Debian packages the game, its tools and its tests need, and any more named on
+# the command line (for scripts with needs of their own). Safe to run again.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang
@@ -7,6 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
