@@ -107,7 +107,7 @@ play_and_look() {
     return 1
   fi
   local caption
-  caption="$(DISPLAY=$display xprop -id "$win" _NET_WM_NAME)"
+  caption="$(DISPLAY=$display LC_ALL=C.UTF-8 xprop -id "$win" _NET_WM_NAME)"
   if ! grep -q '"ぺるみあ"' <<<"$caption"; then
     echo "a window that is not the game's: $caption"
     return 1

@@ -16,12 +16,13 @@ start_xvfb() {
 }
 
 # The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one); up to 30 s
-# on a busy machine.
+# on a busy machine. xprop prints the caption as text only in a UTF-8 locale (octal escapes
+# otherwise), so it gets one whatever the caller's is.
 find_window() {
     local w
     for _ in $(seq 300); do
         for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-            xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
+            LC_ALL=C.UTF-8 xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\"" && { echo "$w"; return 0; }
         done
         sleep 0.1
     done
