@@ -128,7 +128,7 @@ play_and_look() {
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null || true
   xvfb=""
-  echo "window shown; $white near-white pixels where the counters are ($shot); exit code $code"
+  echo "  window shown; $white near-white pixels where the counters are ($shot); exit code $code"
   [ "$white" -gt 40 ] && [ "$code" -eq 0 ]
 }
 
