@@ -305,19 +305,15 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
+    // Read as a stream, so that a pipe serves as well as a file.
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char chunk[65536];
+    while (in && text.size() <= kReplayMaxBytes) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<size_t>(in.gcount()));
     }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kReplayMaxBytes) {
-        error = path + ": line 1: the file is larger than a replay can be";
-        return false;
-    }
-    in.seekg(0);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(text.data(), size)) {
+    if (!in.is_open() || in.bad() || (!in.eof() && text.size() <= kReplayMaxBytes)) {
         error = path + ": cannot be read";
         return false;
     }

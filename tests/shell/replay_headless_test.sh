@@ -54,6 +54,11 @@ for bad in "cut:line 3[0-9][0-9]: the file stops without its end line" \
     grep -q "perumia: .*$reason" "$work/refused.err" || fail "${bad%%:*}: the game said: $(cat "$work/refused.err")"
 done
 "$headless" --replay "$work/play.replay" --script "$golden/play.script" 2>/dev/null && fail "--replay took a script too"
+"$headless" --replay "$work" 2>"$work/refused.err"; code=$?
+[ "$code" -eq 2 ] && grep -q "cannot be read" "$work/refused.err" || fail "a folder as a replay: exit $code"
+# A replay comes through a pipe as well as from a file.
+"$headless" --replay <(cat "$work/play.replay") --frames 100 --log "$work/piped.jsonl" || fail "a piped replay"
+cmp -s "$work/piped.jsonl" "$work/short.jsonl" || fail "a piped replay is another game"
 
 if [ "$failures" -eq 0 ]; then echo "headless replay test passed"; fi
 [ "$failures" -eq 0 ]
