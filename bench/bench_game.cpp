@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "shell/app.h"
+#include "platform/headless/headless.h"
+#include "platform/keys.h"
+#include "app/app.h"
+#include "shell/program.h"
 #include "shell/headless_runner.h"
 
 namespace {
@@ -45,10 +47,10 @@ std::vector<platform::ScriptEvent> BusyScript() {
         event.keys = std::move(held);
         events.push_back(event);
     };
-    keys(10, {0xC8});
+    keys(10, {key::kUp});
     keys(25, {});
     for (int frame = 400; frame < 10000; frame += 577) {
-        keys(frame, {0x2C});
+        keys(frame, {key::kZ});
         keys(frame + 1, {});
     }
     return events;

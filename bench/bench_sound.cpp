@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/audio.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sound/sound.h"
 #include "tools/datagen/ogg_encoder.h"
 

@@ -4,8 +4,8 @@
 
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
-#include "platform/device.h"
-#include "platform/headless.h"
+#include "platform/device/device.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/assets.h"
+#include "game/messages.h"
 #include "graphics/draw.h"
-#include "platform/device.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "sound/sound.h"
 
 Cbelt::Cbelt(Slot* own, double beltX, double beltY) : Clife(own, nullptr) {
@@ -35,14 +36,14 @@ void Cbelt::draw() {
 }
 
 bool Cbelt::receive(Clife* sender, const char* text) {
-    if (IsMessage(text, "TOMAL")) {
+    if (IsMessage(text, message::kReverse)) {
         // Takes effect in `direction` now; riding sweets see it after the next move.
         direction = -direction;
         RequestNextSixteenth(g_app->sound->cues[kCueChange]);
-        if (sender != nullptr) sender->receive(this, "CallZ");
+        if (sender != nullptr) sender->receive(this, message::kShowHint);
     }
-    if (IsMessage(text, "OKL") && sender != nullptr) sender->receive(this, "CallZ");
-    if (IsMessage(text, "HESTOP") && sender != nullptr) sender->receive(this, "STOP");
+    if (IsMessage(text, message::kOnBelt) && sender != nullptr) sender->receive(this, message::kShowHint);
+    if (IsMessage(text, message::kTouch) && sender != nullptr) sender->receive(this, message::kStop);
     return false;
 }
 
@@ -59,15 +60,13 @@ bool Cvolt::move() { return false; }
 // The answer is the sweet's own: whether this was the wrong line for it. The sweet is gone
 // afterwards.
 bool Cvolt::receive(Clife* sender, const char* text) {
-    if (!IsMessage(text, "HESTOP") || sender == nullptr) return false;
-    return sender->receive(this, kind ? "NURB" : "BURN");
+    if (!IsMessage(text, message::kTouch) || sender == nullptr) return false;
+    return sender->receive(this, kind ? message::kBurnBelow : message::kBurn);
 }
 
 void Cvolt::draw() {
     Cdraw* g = g_app->graphics;
-    platform::Device* device = g->device;
-    device->SetRenderState(platform::RS_SRCBLEND, platform::BLEND_SRCALPHA);
-    device->SetRenderState(platform::RS_DESTBLEND, platform::BLEND_ONE);
+    g->SetBlend(BlendMode::Additive);
     // A band of flickering light, brightest along its middle row.
     for (int i = 0; i < h; ++i) {
         int32_t l = Trunc(255 * std::sin((180.0 * i) / h * 0.01745329252));
@@ -75,8 +74,7 @@ void Cvolt::draw() {
         uint32_t color = 0xFF000000u + static_cast<uint32_t>(l) * 0x10000u + static_cast<uint32_t>(green) * 0x100u;
         g->DrawQuad(color, 0, Trunc(x - w / 2), Trunc(y - h / 2 + i), Trunc(w), 1, 0, 0, 0, 1.0, 1.0);
     }
-    device->SetRenderState(platform::RS_SRCBLEND, platform::BLEND_SRCALPHA);
-    device->SetRenderState(platform::RS_DESTBLEND, platform::BLEND_INVSRCALPHA);
+    g->SetBlend(BlendMode::Normal);
     // The two glowing end posts, red to yellow.
     const double postX[2] = {x - w / 2, x + w / 2 - 8};
     for (double px : postX) {

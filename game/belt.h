@@ -17,8 +17,8 @@ public:
     int32_t direction = 1;  // +1 carries right, -1 left
 };
 
-// Burns whatever touches it. Kind false is the visible burner (answers "BURN"), kind true the
-// hidden line below the screen (answers "NURB").
+// Burns whatever touches it. Kind false is the visible burner (answers message::kBurn), kind true the
+// hidden line below the screen (answers message::kBurnBelow).
 class Cvolt : public Clife {
 public:
     Cvolt(Slot* own, double lineX, double lineY, double lineW, bool lineKind);
@@ -30,5 +30,3 @@ public:
     bool kind = false;
 };
 
-// Render target holding the belts' stripe pattern.
-constexpr int kBeltPatternTarget = 2;

@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "game/assets.h"
+#include "game/messages.h"
 #include "game/stage.h"
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "random/sfmt.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "sound/sound.h"
 
 namespace {
@@ -14,7 +16,6 @@ constexpr int kGrowFrames = 64;
 constexpr double kGravity = 0.1;
 constexpr double kHardLanding = 2.0;  // a landing faster than this is heard
 constexpr double kRideSpeed = 0.5;
-constexpr int kRockTexture = 12;
 }  // namespace
 
 Cfactory::Cfactory(Slot* own) : Clife(own, nullptr) {
@@ -47,7 +48,7 @@ void Cfactory::draw() {
 }
 
 bool Cfactory::receive(Clife*, const char* text) {
-    if (IsMessage(text, "STOP")) running = false;
+    if (IsMessage(text, message::kStop)) running = false;
     return false;
 }
 
@@ -113,7 +114,7 @@ void Cchoco::draw() {
 }
 
 bool Cchoco::receive(Clife* sender, const char* text) {
-    if (IsMessage(text, "STOP")) {
+    if (IsMessage(text, message::kStop)) {
         if (sender == nullptr) return false;
         if (vy > kHardLanding) RequestNextSixteenth(g_app->sound->cues[kCueHit]);
         // Rest on the belt's top edge and ride it in the direction it published last.
@@ -122,12 +123,12 @@ bool Cchoco::receive(Clife* sender, const char* text) {
         x += kRideSpeed * sender->signal;
         return false;
     }
-    if (IsMessage(text, "BURN")) {
+    if (IsMessage(text, message::kBurn)) {
         bool miss = colour;  // brown does not belong in the visible burner
         DeleteObject(this);
         return miss;
     }
-    if (IsMessage(text, "NURB")) {
+    if (IsMessage(text, message::kBurnBelow)) {
         bool miss = !colour;  // green does not belong below the screen
         DeleteObject(this);
         return miss;

@@ -3,20 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#include "game/assets.h"
 #include "game/belt.h"
 #include "game/factory.h"
+#include "game/messages.h"
 #include "game/stigma.h"
 #include "graphics/draw.h"
 #include "input/input.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "sound/sound.h"
 
 Slot* g_chocoSlots = nullptr;
 
 namespace {
-constexpr int kFixedSlots = 16;
-constexpr int kHoleSlots = 8;
-constexpr int kSmokeTexture = 20;
+const Cstage* g_runningScene = nullptr;
+
 constexpr int32_t kAllowedMisses = 10;
 
 struct PatternQuad {
@@ -71,7 +72,10 @@ void Cstage::Setup() {
     g_chocoSlots = chocoSlots;
     gameOver = 0;
     allow = kAllowedMisses;
+    g_runningScene = this;
 }
+
+const Cstage* RunningScene() { return g_runningScene; }
 
 // Collisions use the sweets' positions from the previous frame: sweets move after them, and a
 // sweet made by a hole this frame first moves on the next.
@@ -86,10 +90,10 @@ void Cstage::Frame() {
     StepObject(&playerSlot);
 
     // Checked every frame, so while the misses are spent both messages go out again each frame.
-    if (held[input_code::kO] == 1 || allow < 1) {
+    if (held[key::kO] == 1 || allow < 1) {
         gameOver = 1;
-        if (playerSlot != nullptr) playerSlot->receive(nullptr, "OUT");
-        if (factorySlot != nullptr) factorySlot->receive(nullptr, "STOP");
+        if (playerSlot != nullptr) playerSlot->receive(nullptr, message::kOut);
+        if (factorySlot != nullptr) factorySlot->receive(nullptr, message::kStop);
     }
     if (gameOver != 0) {
         int bx, by;
@@ -97,7 +101,7 @@ void Cstage::Frame() {
         g->DrawText(bx, by, "GAMEOVER", 0xFFFFFFFF, 64, "asd", DT_CENTER);
     }
 
-    const char* playerText = held[input_code::kZ] == 1 ? "TOMAL" : "OKL";
+    const char* playerText = held[key::kZ] == 1 ? message::kReverse : message::kOnBelt;
     for (int i = 0; i < kFixedSlots; ++i) {
         if (fixedSlots[i] == nullptr) continue;
         StepObject(&fixedSlots[i]);
@@ -105,7 +109,7 @@ void Cstage::Frame() {
         Collide(playerSlot, fixedSlots[i], playerText);
         for (int j = 0; j < kChocoSlots; ++j) {
             // A burned sweet empties its slot while answering; the slot is read afresh each time.
-            allow -= Collide(chocoSlots[j], fixedSlots[i], "HESTOP") ? 1 : 0;
+            allow -= Collide(chocoSlots[j], fixedSlots[i], message::kTouch) ? 1 : 0;
         }
     }
 
@@ -131,4 +135,5 @@ void Cstage::Teardown() {
         if (s != nullptr) DeleteObject(s);
     if (factorySlot != nullptr) DeleteObject(factorySlot);
     if (g_chocoSlots == chocoSlots) g_chocoSlots = nullptr;
+    if (g_runningScene == this) g_runningScene = nullptr;
 }

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "game/factory.h"
 #include "game/life.h"
 
 class Capp;
+
+constexpr int kFixedSlots = 16;
+constexpr int kHoleSlots = 8;
 
 class Cstage {
 public:
@@ -14,10 +18,10 @@ public:
     void Run();
     void Teardown();
 
-    Slot fixedSlots[16] = {};  // 0-3 belts, 4-5 burner lines
-    Slot chocoSlots[32] = {};
+    Slot fixedSlots[kFixedSlots] = {};  // 0-3 belts, 4-5 burner lines
+    Slot chocoSlots[kChocoSlots] = {};
     Slot playerSlot = nullptr;
-    Slot holeSlots[8] = {};  // 0-2 used
+    Slot holeSlots[kHoleSlots] = {};  // 0-2 used
     Slot factorySlot = nullptr;
     Capp* app = nullptr;
     int32_t allow = 10;  // misses still allowed; may go negative
@@ -29,6 +33,9 @@ private:
 
 // The scene's sweet slots, where holes put new sweets; null while no scene exists.
 extern Slot* g_chocoSlots;
+
+// The scene from its setup to its teardown, for observers; the game itself never reads it.
+const Cstage* RunningScene();
 
 // Texture slot of the smoke frame for the scheduler clock: frame 16 at the downbeat down to
 // frame 1 at the end of the measure.

@@ -1,14 +1,15 @@
 #include "game/stigma.h"
 
+#include "game/assets.h"
+#include "game/messages.h"
 #include "graphics/draw.h"
 #include "input/input.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace {
 constexpr double kSpeed = 4.0;
 constexpr int32_t kSpinPerFrame = 18;
 constexpr double kFallPerFrame = 2.0;
-constexpr int kCharaTexture = 1;
 }  // namespace
 
 Cstigma::Cstigma(Slot* own, double startX, double startY) : Clife(own, nullptr) {
@@ -25,22 +26,22 @@ bool Cstigma::move() {
         // The walking cycle follows the frames lived, not the moment a key went down.
         int32_t p = (count / 4) % 2;
         bool any = false;
-        if (held[input_code::kLeft] != 0) {
+        if (held[key::kLeft] != 0) {
             frame = p;
             x -= kSpeed;
             any = true;
         }
-        if (held[input_code::kRight] != 0) {
+        if (held[key::kRight] != 0) {
             frame = p + 4;
             x += kSpeed;
             any = true;
         }
-        if (held[input_code::kUp] != 0) {
+        if (held[key::kUp] != 0) {
             frame = p + (frame >= 3 ? 4 : 0);
             y -= kSpeed;
             any = true;
         }
-        if (held[input_code::kDown] != 0) {
+        if (held[key::kDown] != 0) {
             frame = p + (frame >= 3 ? 4 : 0);
             y += kSpeed;
             any = true;
@@ -59,8 +60,8 @@ void Cstigma::draw() {
 }
 
 bool Cstigma::receive(Clife*, const char* text) {
-    if (IsMessage(text, "OUT")) alive = false;
-    if (IsMessage(text, "CallZ")) {
+    if (IsMessage(text, message::kOut)) alive = false;
+    if (IsMessage(text, message::kShowHint)) {
         // White text with a one-pixel black outline, beside the character.
         static const char kHint[] = "< Push Z";
         static const struct {

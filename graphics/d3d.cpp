@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/platform.h"
+
 platform::PresentParameters GamePresentParameters(bool vsync, bool fullScreen) {
     platform::PresentParameters present;
     present.backBufferWidth = 640;
@@ -26,4 +28,9 @@ Cd3d::~Cd3d() { ReleaseDevice(); }
 void Cd3d::ReleaseDevice() {
     delete device;
     device = nullptr;
+}
+
+void PresentFrame(const platform::Device& device) {
+    const platform::Surface& back = *device.GetBackBuffer();
+    platform::CurrentBackend().Present(back.color.data(), back.width, back.height, back.width);
 }

@@ -1,7 +1,8 @@
-// The device holder: creates the one device for the 640 x 480 game window.
+// The device holder: creates the one device for the 640 x 480 game window, and shows its
+// frames through the back end.
 #pragma once
 
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 // The 640 x 480 back buffer with its depth buffer; vsync waits for the vertical blank.
 platform::PresentParameters GamePresentParameters(bool vsync, bool fullScreen);
@@ -18,3 +19,6 @@ public:
     platform::Device* device = nullptr;
     platform::PresentParameters present;
 };
+
+// The frame's end: hands the device's finished back buffer to the back end to show.
+void PresentFrame(const platform::Device& device);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/font.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -45,9 +46,15 @@ platform::HRESULT Cdraw::Init(platform::Device* d) {
                          platform::MatrixLookAtLH(0, 0, 0, 0, 0, 480, 0, 1, 0));
     // No lighting, alpha test "greater than 0" and texel x vertex colour are the device's own
     // fixed behaviour; of the blend state only the factors can change.
-    device->SetRenderState(platform::RS_SRCBLEND, platform::BLEND_SRCALPHA);
-    device->SetRenderState(platform::RS_DESTBLEND, platform::BLEND_INVSRCALPHA);
+    SetBlend(BlendMode::Normal);
     return platform::S_OK;
+}
+
+void Cdraw::SetBlend(BlendMode mode) {
+    if (!device) return;
+    device->SetRenderState(platform::RS_SRCBLEND, platform::BLEND_SRCALPHA);
+    device->SetRenderState(platform::RS_DESTBLEND,
+                           mode == BlendMode::Additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA);
 }
 
 void Cdraw::Release() {

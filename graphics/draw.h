@@ -1,10 +1,10 @@
 // The graphics service: texture slots, render targets, the font cache, the fixed render
-// state and the one quad every picture is drawn as.
+// state with its two blend modes and the one quad every picture is drawn as.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/device.h"
+#include "platform/device/device.h"
 
 namespace platform {
 class Font;
@@ -41,6 +41,12 @@ constexpr uint32_t kOwnSize = 0xFFFFFFFFu;  // LoadTexture: the picture's own si
 constexpr uint32_t DT_LEFT = 0;
 constexpr uint32_t DT_CENTER = 1;
 
+// How a quad's colour meets what is already drawn.
+enum class BlendMode {
+    Normal,    // source alpha over inverse source alpha: what every picture and text uses
+    Additive,  // source alpha added on top: light, as the burner lines glow
+};
+
 class Cdraw {
 public:
     explicit Cdraw(platform::Device* device);
@@ -56,6 +62,7 @@ public:
     void DrawText(int x, int y, const char* text, uint32_t color, int size, const char* face,
                   uint32_t format);
     platform::HRESULT CreateFontSlot(int index, const char* face, int size);
+    void SetBlend(BlendMode mode);
 
     platform::Viewport viewport;
     platform::Surface* backBuffer = nullptr;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "graphics/draw.h"
-#include "platform/audio.h"
 #include "platform/font.h"
 #include "platform/platform.h"
 

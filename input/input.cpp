@@ -61,16 +61,20 @@ void Cinput::Poll() {
     Increment(frameCount);
     Increment(windowFrames);
 
-    // Without the focus the keyboard can't be read and the last state stands.
+    // Without the focus the keyboard can't be read and the last state stands. The pads play
+    // through the same keys, and like them only while the window has the focus.
     platform::Backend& backend = platform::CurrentBackend();
-    backend.ReadKeyboard(keyState);
+    platform::PadState pads;
+    const bool keyboardRead = backend.ReadKeyboard(keyState);
+    backend.ReadPads(pads);
+    if (keyboardRead) MergePadKeys(pads, keyState);
     for (int code = 0; code < input_code::kKeyCount; ++code) Count(code, (keyState[code] & 0x80) != 0);
 
     if (controller) {
         // An unplugged stick reads as centred; its buttons keep the last state read.
         controllerState.x = 0;
         controllerState.y = 0;
-        backend.ReadController(controllerState);
+        if (pads.controllerRead) controllerState = pads.controller;
         for (int b = 0; b < input_code::kButtonCount; ++b)
             Count(input_code::kFirstButton + b, controllerState.buttons[b] != 0);
     }
@@ -83,6 +87,14 @@ void Cinput::Poll() {
         else
             actionHeld[a] = 0;
     }
+}
+
+void MergePadKeys(const platform::PadState& pads, uint8_t keyState[input_code::kKeyCount]) {
+    if (pads.up || pads.stickY < -kStickDeadZone) keyState[key::kUp] = key::kHeld;
+    if (pads.down || pads.stickY > kStickDeadZone) keyState[key::kDown] = key::kHeld;
+    if (pads.left || pads.stickX < -kStickDeadZone) keyState[key::kLeft] = key::kHeld;
+    if (pads.right || pads.stickX > kStickDeadZone) keyState[key::kRight] = key::kHeld;
+    if (pads.south) keyState[key::kZ] = key::kHeld;
 }
 
 bool Cinput::IsDown(int code) const {

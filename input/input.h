@@ -1,21 +1,17 @@
-// The input service: keyboard and the first game controller, read once per frame into
+// The input service: keyboard, game pads and the first game controller, read once per frame into
 // held-frame counters, with press stamps, bound actions, a frame-rate meter, the key-name
 // table and the shared text formatter.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
 
+// Input codes: the keys by their codes in platform/keys.h (0..255), then the controller's
+// buttons and the stick directions.
 namespace input_code {
 constexpr int kNone = 0;
-constexpr int kEscape = 0x01;
-constexpr int kO = 0x18;
-constexpr int kZ = 0x2C;
-constexpr int kUp = 0xC8;
-constexpr int kLeft = 0xCB;
-constexpr int kRight = 0xCD;
-constexpr int kDown = 0xD0;
 constexpr int kKeyCount = 256;
 constexpr int kFirstButton = 256;
 constexpr int kButtonCount = 16;
@@ -67,6 +63,14 @@ public:
 private:
     void Count(int code, bool down);
 };
+
+// A pad's stick counts as pushed past half of its full deflection: far enough that a resting
+// or worn stick never walks the player, near enough for a light push.
+constexpr int kStickDeadZone = 16384;
+
+// The pads play through the game's keys: the d-pad and the left stick press the arrow keys,
+// the south face button presses Z. Keys the pads do not hold keep what the keyboard said.
+void MergePadKeys(const platform::PadState& pads, uint8_t keyState[input_code::kKeyCount]);
 
 // Reads the key-name table, one entry per line (a line break right after a byte of 0x80 or
 // above belongs to the entry); entries are cut at 31 bytes. A missing file leaves every

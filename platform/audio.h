@@ -54,8 +54,4 @@ bool VoicePlaying(const SoundVoice* voice);
 // Frames of the buffer played so far since the voice's latest start.
 uint32_t VoicePosition(const SoundVoice* voice);
 
-// A short square-wave tone through the device opened last; silent when there is none.
-// Stands in for the system beep.
-void Beep(uint32_t frequency, uint32_t durationMs);
-
 }  // namespace platform

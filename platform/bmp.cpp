@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/device.h"
+#include "platform/picture.h"
 
 namespace platform {
 

@@ -1,21 +1,21 @@
 // The narrow seam between the game and the machine. Everything above platform/ reads the
-// clock, sleeps, takes window messages, reads the keyboard and controller and presents
-// frames only through these calls. Two back ends stand behind them: the real one (an SDL2
-// window, the real clock) and the headless one (a virtual clock, scripted input, frames and
-// sound kept in memory), chosen once at start with InstallBackend.
+// clock, sleeps, takes window messages, reads the keyboard and pads and presents frames only
+// through these calls. Each back end stands behind them in a folder of its own: sdl/ (an SDL2
+// window, the real clock) and headless/ (a virtual clock, scripted input, frames and sound
+// kept in memory), chosen once at start with InstallBackend.
+//
+// Beside this file the contract has a few companions that every back end shares: keys.h (the
+// key codes), audio.h (the sound device), font.h (fonts) and picture.h (reading BMP pictures,
+// writing PNG frames). The software device in device/ draws the frames; it calls nothing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/result.h"
 
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+namespace platform {
 
 // A window message, as the message drain of the frame cycle sees it.
 enum class MessageType {
@@ -30,11 +30,25 @@ struct Message {
     std::vector<std::string> files;  // DropFiles only, in the order they were dropped
 };
 
-// The first game controller, as the input service reads it: axes already scaled to -6..6.
+// The first game controller, as the input service reads it: axes already scaled to -6..6,
+// buttons non-zero while down.
 struct ControllerState {
     int32_t x = 0;
     int32_t y = 0;
     uint8_t buttons[16] = {};
+};
+
+// What the game pads hold right now. The pads play through the game's keys: all pads together
+// as seen through a game-controller mapping (the d-pad, the left stick and the south face
+// button). The first controller is read besides as the input service's own buttons and axes.
+struct PadState {
+    bool up = false, down = false, left = false, right = false;
+    bool south = false;
+    int16_t stickX = 0, stickY = 0;  // left stick, -32768..32767; y grows downward
+    // False when the controller cannot be read (none opened, or unplugged); `controller` is
+    // then not to be used.
+    bool controllerRead = false;
+    ControllerState controller;
 };
 
 class SoundDevice;
@@ -65,10 +79,12 @@ public:
     virtual bool ReadKeyboard(uint8_t keyState[256]) = 0;
     // True when a controller was attached at the time of the call (the first one).
     virtual bool OpenController() = 0;
-    // False when the controller cannot be read (unplugged); the state is then untouched.
-    virtual bool ReadController(ControllerState& state) = 0;
+    // The pads, once per frame, right after the keyboard: the input service merges them into
+    // the key state.
+    virtual void ReadPads(PadState& pads) = 0;
 
-    // Shows one finished 640 x 480 frame of 0xAARRGGBB pixels (pitch in pixels).
+    // Shows one finished 640 x 480 frame of 0xAARRGGBB pixels (pitch in pixels): the frame
+    // boundary hands over the device's back buffer.
     virtual void Present(const uint32_t* argb, int width, int height, int pitch) = 0;
 
     // The sound device the sound service plays through, or null when there is none.
@@ -85,14 +101,14 @@ inline void Sleep(uint32_t ms) { CurrentBackend().Sleep(ms); }
 inline bool PeekMessage(Message& out) { return CurrentBackend().PeekMessage(out); }
 inline void PostQuitMessage() { CurrentBackend().PostQuitMessage(); }
 inline void MessageBox(const char* textUtf8) { CurrentBackend().MessageBox(textUtf8); }
+// A short square-wave tone through the sound device opened last; silent when there is none.
+// Stands in for the system beep.
+void Beep(uint32_t frequency, uint32_t durationMs);
 
 // Texts handed to the platform (caption, message boxes) are UTF-8, the machine's own form.
 
 // The folder that holds the running executable, with a trailing slash.
 std::string ExecutableFolder();
 void SetWorkingFolder(const std::string& folder);
-
-// Writes 0xAARRGGBB pixels as an RGB PNG. False on any failure.
-bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch);
 
 }  // namespace platform

@@ -7,13 +7,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/belt.h"
-#include "game/factory.h"
+#include "app/app.h"
+#include "game/snapshot.h"
 #include "game/stage.h"
-#include "game/stigma.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
-#include "shell/app.h"
+#include "shell/program.h"
 #include "shell/replay_session.h"
+#include "shell/script.h"
 
 const char* const kHeadlessUsage =
     "usage: perumia-headless [--frames N] [--start-ms T] [--script FILE] [--log FILE]\n"
@@ -21,43 +22,6 @@ const char* const kHeadlessUsage =
     "                        [--record FILE] [--replay FILE]\n";
 
 namespace {
-
-bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || text[0] == '-' || value > limit) {
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-struct KeyName {
-    const char* name;
-    uint8_t code;
-};
-constexpr KeyName kKeyNames[] = {
-    {"ESCAPE", 0x01}, {"O", 0x18}, {"Z", 0x2C}, {"UP", 0xC8}, {"LEFT", 0xCB}, {"RIGHT", 0xCD}, {"DOWN", 0xD0},
-};
-
-bool ParseKey(const std::string& token, uint8_t& code) {
-    for (const KeyName& key : kKeyNames) {
-        if (token == key.name) {
-            code = key.code;
-            return true;
-        }
-    }
-    uint64_t value = 0;
-    if (ParseNumber(token, 255, value) && value >= 1) {
-        code = static_cast<uint8_t>(value);
-        return true;
-    }
-    return false;
-}
 
 std::string Absolute(const std::string& path) {
     if (path.empty()) {
@@ -75,41 +39,16 @@ public:
 
     void AfterCues(const int* cues, int cueCount) override {
         ++frame_;
-        const Cstage* stage = g_app ? g_app->scene : nullptr;
+        const Cstage* stage = RunningScene();
         if (!file_ || !stage) {
             return;
         }
         line_.clear();
         // The clock as the frame boundary read it: the log reads nothing of its own, so that
         // a run and its replay read the very same.
-        Append("{\"frame\":%d,\"ms\":%u,\"allow\":%d", frame_, g_app->lastBoundary, stage->allow);
-        const Cfactory* factory = dynamic_cast<const Cfactory*>(stage->factorySlot);
-        Append(",\"rest\":%d,\"gameOver\":%d", factory ? factory->rest : 0, stage->gameOver);
-        if (const Cstigma* player = dynamic_cast<const Cstigma*>(stage->playerSlot)) {
-            Append(",\"player\":{\"x\":%.17g,\"y\":%.17g,\"frame\":%d,\"angle\":%d,\"alive\":%s}", player->x,
-                   player->y, player->frame, player->angle, player->alive ? "true" : "false");
-        } else {
-            Append(",\"player\":null");
-        }
-        Append(",\"belts\":[");
-        bool first = true;
-        for (const Slot& slot : stage->fixedSlots) {
-            if (const Cbelt* belt = dynamic_cast<const Cbelt*>(slot)) {
-                Append(first ? "%d" : ",%d", belt->direction);
-                first = false;
-            }
-        }
-        Append("],\"sweets\":[");
-        first = true;
-        for (int i = 0; i < 32; ++i) {
-            if (const Cchoco* sweet = dynamic_cast<const Cchoco*>(stage->chocoSlots[i])) {
-                Append("%s{\"slot\":%d,\"x\":%.17g,\"y\":%.17g,\"vy\":%.17g,\"brown\":%s,\"count\":%d}",
-                       first ? "" : ",", i, sweet->x, sweet->y, sweet->vy, sweet->colour ? "true" : "false",
-                       sweet->count);
-                first = false;
-            }
-        }
-        Append("],\"cues\":[");
+        Append("{\"frame\":%d,\"ms\":%u,", frame_, g_app->lastBoundary);
+        AppendJson(Snapshot(*stage), line_);
+        Append(",\"cues\":[");
         for (int i = 0; i < cueCount; ++i) {
             Append(i ? ",%d" : "%d", cues[i]);
         }
@@ -219,59 +158,6 @@ bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& optio
     if (!options.replayPath.empty() && (!options.scriptPath.empty() || options.startMs != 0 || options.workMs != 0)) {
         error = "--replay takes the clock and the keys from its file: no --script, --start-ms or --work-ms";
         return false;
-    }
-    return true;
-}
-
-bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& events, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string word; words >> word;) {
-            tokens.push_back(word);
-        }
-        if (tokens.empty()) {
-            continue;
-        }
-        const std::string where = "script line " + std::to_string(number) + ": ";
-        uint64_t frame = 0;
-        if (!ParseNumber(tokens[0], 0x7FFFFFFF, frame) || frame < 1) {
-            error = where + "a line starts with a frame number from 1, not '" + tokens[0] + "'";
-            return false;
-        }
-        platform::ScriptEvent event;
-        event.frame = static_cast<int>(frame);
-        if (tokens.size() >= 2 && tokens[1] == "quit") {
-            if (tokens.size() != 2) {
-                error = where + "quit takes nothing after it";
-                return false;
-            }
-            event.kind = platform::ScriptEvent::Kind::Quit;
-        } else if (tokens.size() >= 2 && tokens[1] == "drop") {
-            if (tokens.size() < 3) {
-                error = where + "drop needs at least one path";
-                return false;
-            }
-            event.kind = platform::ScriptEvent::Kind::Drop;
-            event.files.assign(tokens.begin() + 2, tokens.end());
-        } else {
-            event.kind = platform::ScriptEvent::Kind::Keys;
-            for (size_t i = 1; i < tokens.size(); ++i) {
-                uint8_t code = 0;
-                if (!ParseKey(tokens[i], code)) {
-                    error = where + "unknown key '" + tokens[i] + "'";
-                    return false;
-                }
-                event.keys.push_back(code);
-            }
-        }
-        events.push_back(std::move(event));
     }
     return true;
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
-#include "shell/app.h"
+#include "app/app.h"
+#include "platform/headless/headless.h"
 
 struct HeadlessOptions {
     int frames = 600;
@@ -28,10 +28,6 @@ struct HeadlessOptions {
 
 // False with a message in `error` for arguments that do not parse.
 bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& options, std::string& error);
-
-// Reads a replay script: lines "F KEY...", "F quit", "F drop PATH...", '#' comments.
-// False with "script line L: ..." in `error` for the first bad line.
-bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& events, std::string& error);
 
 // The replay log: one JSON object per frame once the game scene exists, written to `file`.
 FrameObserver* NewReplayLog(std::FILE* file);

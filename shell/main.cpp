@@ -1,9 +1,10 @@
 // The game in its window: perumia [--record FILE] [--replay FILE] [--log FILE].
 #include <cstdio>
 
-#include "platform/sdl_backend.h"
-#include "shell/app.h"
+#include "app/app.h"
+#include "platform/sdl/sdl_backend.h"
 #include "shell/headless_runner.h"
+#include "shell/program.h"
 #include "shell/replay_session.h"
 
 #ifdef PERUMIA_HAS_ICON

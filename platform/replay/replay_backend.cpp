@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/keys.h"
+
 namespace platform {
 
 namespace {
 
-constexpr uint8_t kEscapeKey = 0x01;
 // A long pause in the recorded game is waited out in steps this long, so that the viewer can
 // leave during it.
 constexpr uint32_t kWaitStepMs = 16;
@@ -19,6 +20,7 @@ const char* KindName(ReadingKind kind) {
     case ReadingKind::NoFocus: return "a keyboard read";
     case ReadingKind::Controller:
     case ReadingKind::NoController: return "a controller read";
+    case ReadingKind::Pads: return "a pad read";
     case ReadingKind::OpenController: return "the controller's attachment";
     case ReadingKind::NoMessage:
     case ReadingKind::Message: return "a message";
@@ -60,19 +62,26 @@ bool RecordingBackend::ReadKeyboard(uint8_t keyState[256]) {
 bool RecordingBackend::OpenController() {
     const bool attached = inner_.OpenController();
     writer_.OpenController(attached);
+    controllerOpened_ = attached;
     return attached;
 }
 
-bool RecordingBackend::ReadController(ControllerState& state) {
-    ControllerState read = state;
-    if (!inner_.ReadController(read)) {
+// The pads as they changed, then the controller when the game has one; the game gets exactly
+// what the file keeps.
+void RecordingBackend::ReadPads(PadState& pads) {
+    PadState read;
+    inner_.ReadPads(read);
+    writer_.Pads(read);
+    if (controllerOpened_ && read.controllerRead) {
+        for (uint8_t& button : read.controller.buttons) button = button ? 0x80 : 0;
+        writer_.Controller(read.controller);
+    } else if (controllerOpened_) {
         writer_.NoController();
-        return false;
+    } else {
+        read.controllerRead = false;
+        read.controller = ControllerState{};
     }
-    for (uint8_t& button : read.buttons) button = button ? 0x80 : 0;
-    writer_.Controller(read);
-    state = read;
-    return true;
+    pads = read;
 }
 
 void RecordingBackend::Present(const uint32_t* argb, int width, int height, int pitch) {
@@ -126,7 +135,7 @@ void ReplayingBackend::Sleep(uint32_t ms) {
 
 // The viewer's keys steer nothing; Escape leaves.
 void ReplayingBackend::WatchKeys() {
-    if (inner_.ReadKeyboard(viewerKeys_) && (viewerKeys_[kEscapeKey] & 0x80)) leaving_ = true;
+    if (inner_.ReadKeyboard(viewerKeys_) && (viewerKeys_[key::kEscape] & key::kHeld)) leaving_ = true;
 }
 
 void ReplayingBackend::WatchWindow() {
@@ -166,14 +175,25 @@ bool ReplayingBackend::ReadKeyboard(uint8_t keyState[256]) {
 
 bool ReplayingBackend::OpenController() {
     const Reading* reading = Next(ReadingKind::OpenController, ReadingKind::OpenController, "the controller's attachment");
-    return reading && reading->value != 0;
+    controllerOpened_ = reading && reading->value != 0;
+    return controllerOpened_;
 }
 
-bool ReplayingBackend::ReadController(ControllerState& state) {
+// A pad read is in the file only when the pads changed, on the line of the frame that read
+// them: otherwise they hold what they held.
+void ReplayingBackend::ReadPads(PadState& pads) {
+    const bool stopped = stop_ == Stop::RanOut || stop_ == Stop::Mismatch;
+    if (!stopped && next_ > 0 && next_ < replay_.readings.size() &&
+        replay_.readings[next_].kind == ReadingKind::Pads &&
+        replay_.readings[next_].line == replay_.readings[next_ - 1].line) {
+        pads_ = replay_.pads[replay_.readings[next_++].value];
+    }
+    pads = pads_;
+    if (!controllerOpened_) return;
     const Reading* reading = Next(ReadingKind::Controller, ReadingKind::NoController, "the controller");
-    if (!reading || reading->kind == ReadingKind::NoController) return false;
-    state = replay_.controllers[reading->value];
-    return true;
+    if (!reading || reading->kind == ReadingKind::NoController) return;
+    pads.controllerRead = true;
+    pads.controller = replay_.controllers[reading->value];
 }
 
 }  // namespace platform

@@ -31,7 +31,7 @@ public:
     void PostQuitMessage() override { inner_.PostQuitMessage(); }
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
-    bool ReadController(ControllerState& state) override;
+    void ReadPads(PadState& pads) override;
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override { return inner_.OpenSoundDevice(); }
     void CloseSoundDevice(SoundDevice* device) override { inner_.CloseSoundDevice(device); }
@@ -39,6 +39,7 @@ public:
 private:
     Backend& inner_;
     ReplayWriter& writer_;
+    bool controllerOpened_ = false;  // the game reads the controller only when it was attached
 };
 
 class ReplayingBackend : public Backend {
@@ -69,7 +70,7 @@ public:
     void PostQuitMessage() override {}
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
-    bool ReadController(ControllerState& state) override;
+    void ReadPads(PadState& pads) override;
     void Present(const uint32_t* argb, int width, int height, int pitch) override {
         inner_.Present(argb, width, height, pitch);
     }
@@ -102,6 +103,8 @@ private:
     uint32_t innerStart_ = 0;
     uint8_t keys_[256] = {};
     uint8_t viewerKeys_[256] = {};
+    PadState pads_;
+    bool controllerOpened_ = false;
 };
 
 }  // namespace platform

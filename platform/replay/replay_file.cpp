@@ -111,6 +111,7 @@ private:
         switch (head) {
         case 'K': return Keys(token, line);
         case 'J': return Controller(token, line);
+        case 'P': return Pads(token, line);
         case 'F': return Drop(token, line);
         case 'C':
             if (token == "C0" || token == "C1") {
@@ -170,6 +171,46 @@ private:
         return {};
     }
 
+    std::string Pads(const std::string& token, uint32_t line) {
+        if (token.size() == 1) return "a pad reading that changes nothing";
+        for (size_t at = 1; at < token.size();) {
+            const char what = token[at++];
+            if (what == 'x' || what == 'y') {
+                int32_t value = 0;
+                if (!ParseSigned(token, at, value) || value < -32768 || value > 32767) {
+                    return "a stick position in '" + token.substr(0, 24) + "' is not a number from -32768 to 32767";
+                }
+                int16_t& axis = what == 'x' ? pads_.stickX : pads_.stickY;
+                if (axis == value) return std::string("the stick's ") + what + " is " + std::to_string(value) + " already";
+                axis = static_cast<int16_t>(value);
+                continue;
+            }
+            bool* held = nullptr;
+            if (at < token.size()) {
+                switch (token[at]) {
+                case 'u': held = &pads_.up; break;
+                case 'd': held = &pads_.down; break;
+                case 'l': held = &pads_.left; break;
+                case 'r': held = &pads_.right; break;
+                case 's': held = &pads_.south; break;
+                default: break;
+                }
+            }
+            if ((what != '+' && what != '-') || !held) {
+                return "a pad change in '" + token.substr(0, 24) + "' is not xN, yN, +b or -b for b in udlrs";
+            }
+            const bool down = what == '+';
+            if (*held == down) {
+                return std::string("pad ") + token[at] + (down ? " goes down while down" : " goes up while up");
+            }
+            *held = down;
+            ++at;
+        }
+        replay_.pads.push_back(pads_);
+        Add(ReadingKind::Pads, static_cast<uint32_t>(replay_.pads.size() - 1), line);
+        return {};
+    }
+
     std::string Drop(const std::string& token, uint32_t line) {
         const uint32_t first = static_cast<uint32_t>(replay_.files.size());
         for (size_t at = 1; at < token.size();) {
@@ -202,6 +243,7 @@ private:
     uint32_t clock_ = 0;
     bool keys_[256] = {};
     ControllerState controller_;
+    PadState pads_;
 };
 
 std::string At(uint32_t line, const std::string& reason) { return "line " + std::to_string(line) + ": " + reason; }
@@ -400,6 +442,33 @@ void ReplayWriter::Controller(const ControllerState& state) {
 
 void ReplayWriter::NoController() { Token("j"); }
 
+void ReplayWriter::Pads(const PadState& pads) {
+    char text[64];
+    size_t length = 0;
+    text[length++] = 'P';
+    const struct {
+        bool now;
+        bool& was;
+        char name;
+    } held[] = {{pads.up, pads_.up, 'u'},
+                {pads.down, pads_.down, 'd'},
+                {pads.left, pads_.left, 'l'},
+                {pads.right, pads_.right, 'r'},
+                {pads.south, pads_.south, 's'}};
+    for (const auto& h : held) {
+        if (h.now != h.was) {
+            text[length++] = h.now ? '+' : '-';
+            text[length++] = h.name;
+            h.was = h.now;
+        }
+    }
+    if (pads.stickX != pads_.stickX) length += std::snprintf(text + length, sizeof text - length, "x%d", pads.stickX);
+    if (pads.stickY != pads_.stickY) length += std::snprintf(text + length, sizeof text - length, "y%d", pads.stickY);
+    pads_.stickX = pads.stickX;
+    pads_.stickY = pads.stickY;
+    if (length > 1) Token(text, length);
+}
+
 void ReplayWriter::NoMessage() { Token("."); }
 
 void ReplayWriter::Message(const platform::Message& message) {
@@ -461,6 +530,7 @@ bool WriteReplay(const Replay& replay, std::FILE* file) {
         case ReadingKind::NoFocus: writer.NoFocus(); break;
         case ReadingKind::Controller: writer.Controller(replay.controllers[reading.value]); break;
         case ReadingKind::NoController: writer.NoController(); break;
+        case ReadingKind::Pads: writer.Pads(replay.pads[reading.value]); break;
         case ReadingKind::OpenController: writer.OpenController(reading.value != 0); break;
         case ReadingKind::NoMessage: writer.NoMessage(); break;
         case ReadingKind::Message: {

@@ -19,6 +19,9 @@
 //   J...        a controller read; "xN" / "yN" follow for a new axis value, "+h" / "-h" for a
 //               button (hex 0 to f) that went down / up
 //   j           a controller read that failed (unplugged)
+//   P...        the pads changed since the last pad read: "+b" / "-b" for each of u d l r s (the
+//               d-pad's up, down, left, right and the south button) that went down / up, "xN" /
+//               "yN" for a new stick position; a pad read that changes nothing is not written
 //   .           the message queue was empty
 //   Q D M       a quit message, the window being closed, another message
 //   F:P:P...    dropped files, each path after a colon, bytes other than 0x21..0x7e and '%' and
@@ -45,6 +48,7 @@ enum class ReadingKind : uint8_t {
     NoFocus,         // a failed keyboard read
     Controller,      // value: the state's index in Replay::controllers
     NoController,    // a failed controller read
+    Pads,            // value: the pads' state's index in Replay::pads
     OpenController,  // value: 1 when a controller was attached
     NoMessage,       // the queue was empty
     Message,         // value: the MessageType; for drops first, count: paths in Replay::files
@@ -68,6 +72,7 @@ struct Replay {
     std::vector<Reading> readings;
     std::vector<KeyChange> keyChanges;
     std::vector<ControllerState> controllers;
+    std::vector<PadState> pads;  // the pads' part only: no controller in them
     std::vector<std::string> files;
     int frames = 0;
     uint32_t endLine = 0;
@@ -95,6 +100,9 @@ public:
     void OpenController(bool attached);
     void Controller(const ControllerState& state);  // a button is down when its byte is not 0
     void NoController();
+    // The pads' part of a pad read (the controller part is Controller's); written only when
+    // it differs from the last one written.
+    void Pads(const PadState& pads);
     void NoMessage();
     void Message(const platform::Message& message);
     void EndFrame();
@@ -117,6 +125,7 @@ private:
     uint32_t lastClock_ = 0;
     uint8_t keys_[256] = {};
     ControllerState controller_;
+    PadState pads_;
 };
 
 // Writes a whole replay, as read, through the writer: for checking that reading and writing

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "input/input.h"
-#include "platform/device.h"
+#include "platform/picture.h"
 #include "sound/sound.h"
 
 namespace fs = std::filesystem;

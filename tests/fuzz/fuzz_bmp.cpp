@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/draw.h"
+#include "platform/picture.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace {

@@ -1,10 +1,10 @@
-// The headless runner's script reader. Whatever the text, it either fails with
+// The replay scripts' reader. Whatever the text, it either fails with
 // "script line L: " naming a line the text has, or gives events that are well formed and that
 // read back the same once written out again.
 #include <string>
 #include <vector>
 
-#include "shell/headless_runner.h"
+#include "shell/script.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace {
@@ -15,6 +15,16 @@ std::string Write(const std::vector<platform::ScriptEvent>& events) {
         text += std::to_string(event.frame);
         if (event.kind == platform::ScriptEvent::Kind::Quit) text += " quit";
         if (event.kind == platform::ScriptEvent::Kind::Drop) text += " drop";
+        if (event.kind == platform::ScriptEvent::Kind::Pad) {
+            const platform::PadState& pad = event.pad;
+            text += " pad";
+            if (pad.up) text += " up";
+            if (pad.down) text += " down";
+            if (pad.left) text += " left";
+            if (pad.right) text += " right";
+            if (pad.south) text += " south";
+            text += " stick " + std::to_string(pad.stickX) + ' ' + std::to_string(pad.stickY);
+        }
         for (uint8_t key : event.keys) {
             text += ' ';
             text += std::to_string(key);
@@ -28,8 +38,13 @@ std::string Write(const std::vector<platform::ScriptEvent>& events) {
     return text;
 }
 
+bool Same(const platform::PadState& a, const platform::PadState& b) {
+    return a.up == b.up && a.down == b.down && a.left == b.left && a.right == b.right && a.south == b.south &&
+           a.stickX == b.stickX && a.stickY == b.stickY;
+}
+
 bool Same(const platform::ScriptEvent& a, const platform::ScriptEvent& b) {
-    return a.frame == b.frame && a.kind == b.kind && a.keys == b.keys && a.files == b.files;
+    return a.frame == b.frame && a.kind == b.kind && a.keys == b.keys && a.files == b.files && Same(a.pad, b.pad);
 }
 
 }  // namespace
@@ -63,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             FUZZ_CHECK(event.keys.empty() && event.files.empty());
         }
+        if (event.kind != platform::ScriptEvent::Kind::Pad) FUZZ_CHECK(Same(event.pad, platform::PadState{}));
     }
     std::vector<platform::ScriptEvent> again;
     FUZZ_CHECK(ParseScript(Write(events), again, error));

@@ -1,4 +1,4 @@
-// The real scene, run by the whole program on the headless back end. A recorder watches every
+// The real scene, run by the whole game on the headless back end. A recorder watches every
 // frame from inside the frame step and may set up a situation on the field for the next one.
 #include <gtest/gtest.h>
 
@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "game/belt.h"
 #include "game/factory.h"
+#include "game/snapshot.h"
 #include "game/stage.h"
-#include "game/stigma.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "shell/app.h"
+#include "platform/headless/headless.h"
 #include "sound/sound.h"
+#include "support/headless_game.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ struct SweetView {
     int count;
 };
 
-// What one scene iteration left behind, seen from its frame step.
-struct Snapshot {
+// What one scene iteration left behind, seen from its frame step: the game's own snapshot,
+// and the few things more that these tests look at.
+struct Seen {
     int allow = 0;
     int gameOver = 0;
     double playerX = 0, playerY = 0;
@@ -60,38 +62,38 @@ using Setter = std::function<void(int frame, Cstage* stage)>;
 class Recorder : public FrameObserver {
 public:
     void AfterCues(const int* cues, int cueCount) override {
-        Cstage* stage = g_app->scene;
+        Cstage* stage = const_cast<Cstage*>(RunningScene());
         if (stage == nullptr) return;  // the start-up frame
-        Snapshot s;
-        s.allow = stage->allow;
-        s.gameOver = stage->gameOver;
-        if (auto* p = dynamic_cast<Cstigma*>(stage->playerSlot)) {
-            s.playerX = p->x;
-            s.playerY = p->y;
-            s.playerFrame = p->frame;
-            s.playerAngle = p->angle;
-            s.playerAlive = p->alive;
+        const SceneSnapshot snap = Snapshot(*stage);
+        Seen s;
+        s.allow = snap.allow;
+        s.gameOver = snap.gameOver;
+        s.rest = snap.rest;
+        if (snap.hasPlayer) {
+            s.playerX = snap.player.x;
+            s.playerY = snap.player.y;
+            s.playerFrame = snap.player.frame;
+            s.playerAngle = snap.player.angle;
+            s.playerAlive = snap.player.alive;
+        }
+        for (int i = 0; i < snap.beltCount && i < 4; ++i) s.direction[i] = snap.belts[i];
+        for (int i = 0; i < snap.sweetCount; ++i) {
+            const SceneSnapshot::Sweet& c = snap.sweets[i];
+            s.sweets.push_back({c.slot, c.x, c.y, c.vy, c.brown, c.count});
         }
         for (int i = 0; i < 4; ++i) {
             if (auto* b = dynamic_cast<Cbelt*>(stage->fixedSlots[i])) {
-                s.direction[i] = b->direction;
                 s.scroll[i] = b->scroll;
                 s.beltSignal[i] = b->signal;
             }
         }
         if (auto* f = dynamic_cast<Cfactory*>(stage->factorySlot)) {
-            s.rest = f->rest;
             s.running = f->running;
             s.factorySignal = f->signal;
         }
         for (int i = 0; i < 3; ++i) s.holes += dynamic_cast<Chole*>(stage->holeSlots[i]) != nullptr;
         for (int i = 6; i < 16; ++i) s.otherFixed += stage->fixedSlots[i] != nullptr;
         for (int i = 3; i < 8; ++i) s.otherFixed += stage->holeSlots[i] != nullptr;
-        for (int j = 0; j < 32; ++j) {
-            if (auto* c = dynamic_cast<Cchoco*>(stage->chocoSlots[j])) {
-                s.sweets.push_back({j, c->x, c->y, c->vy, c->colour, c->count});
-            }
-        }
         s.cues.assign(cues, cues + cueCount);
         s.text = g_app->input->scratch;
         frames.push_back(s);
@@ -99,7 +101,7 @@ public:
     }
 
     Setter setter;
-    std::vector<Snapshot> frames;  // frames[k - 1]: iteration k
+    std::vector<Seen> frames;  // frames[k - 1]: iteration k
 };
 
 platform::ScriptEvent Keys(int frame, std::vector<uint8_t> keys) {
@@ -111,17 +113,10 @@ platform::ScriptEvent Keys(int frame, std::vector<uint8_t> keys) {
 }
 
 // Plays `iterations` scene iterations; script frame n is what iteration n sees.
-std::vector<Snapshot> Play(std::vector<platform::ScriptEvent> script, int iterations, Setter setter = {}) {
-    platform::HeadlessBackend backend(1000, 0);
-    platform::InstallBackend(&backend);
-    backend.SetScript(std::move(script));
-    backend.SetFrameLimit(iterations + 1);  // the start-up frame comes first
+std::vector<Seen> Play(std::vector<platform::ScriptEvent> script, int iterations, Setter setter = {}) {
     Recorder recorder;
     recorder.setter = std::move(setter);
-    const char* argv[] = {"perumia"};
-    const char* folder = std::getenv("PERUMIA_BUILD_DIR");
-    RunProgram(1, argv, folder ? folder : "", &recorder);
-    platform::InstallBackend(nullptr);
+    testgame::Play(std::move(script), iterations + 1, &recorder);  // the start-up frame comes first
     EXPECT_EQ(g_chocoSlots, nullptr);  // the scene is gone
     return recorder.frames;
 }
@@ -137,19 +132,19 @@ Cchoco* PutSweet(Cstage* stage, int slot, int x, int y, bool brown, int count = 
     return sweet;
 }
 
-constexpr uint8_t kO = input_code::kO, kZ = input_code::kZ, kUp = input_code::kUp,
-                  kDown = input_code::kDown, kLeft = input_code::kLeft, kRight = input_code::kRight;
+constexpr uint8_t kO = key::kO, kZ = key::kZ, kUp = key::kUp,
+                  kDown = key::kDown, kLeft = key::kLeft, kRight = key::kRight;
 
 TEST(Scene, StartsWithTheFieldAsPlaced) {
     std::string restText;
-    std::vector<Snapshot> f = Play({}, 3, [&](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({}, 3, [&](int frame, Cstage* stage) {
         if (frame != 1) return;
         stage->factorySlot->draw();  // what the factory shows: its formatted counter
         restText = g_app->input->scratch;
     });
     EXPECT_EQ(restText, "REST : 100");
     ASSERT_EQ(f.size(), 3u);
-    const Snapshot& s = f[0];
+    const Seen& s = f[0];
     EXPECT_EQ(s.allow, 10);
     EXPECT_EQ(s.text, "Allow : 10");
     EXPECT_EQ(s.rest, 100);
@@ -176,7 +171,7 @@ TEST(Scene, TheFactoryPicksOnFrame181AndAtShrinkingIntervals) {
     std::vector<int> picks;
     std::vector<int> slotsUsed;
     std::vector<std::string> restTexts;
-    std::vector<Snapshot> f = Play({}, 600, [&](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({}, 600, [&](int frame, Cstage* stage) {
         stage->factorySlot->draw();
         restTexts.push_back(g_app->input->scratch);
         for (Slot& s : stage->chocoSlots) {
@@ -210,7 +205,7 @@ TEST(Scene, TheFactoryPicksOnFrame181AndAtShrinkingIntervals) {
 }
 
 TEST(Scene, ASweetFromTheMiddleHoleLandsOnTheTopBeltAndRidesIt) {
-    std::vector<Snapshot> f = Play({}, 400, [](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({}, 400, [](int frame, Cstage* stage) {
         if (frame == 1) PutSweet(stage, 7, 320, 32, false, 0);  // as the middle hole makes it
         for (int j = 0; j < 32; ++j)  // nothing else on the field to be heard
             if (j != 7 && stage->chocoSlots[j]) DeleteObject(stage->chocoSlots[j]);
@@ -252,7 +247,7 @@ TEST(Scene, ASweetFromTheMiddleHoleLandsOnTheTopBeltAndRidesIt) {
 
 TEST(Scene, ZReversesTheBeltUnderThePlayerOncePerPress) {
     // Up for 20 frames puts the player on the top belt (y 160); Z at 30 held to 40, again at 50.
-    std::vector<Snapshot> f = Play({Keys(1, {kUp}), Keys(21, {}), Keys(30, {kZ}), Keys(41, {}),
+    std::vector<Seen> f = Play({Keys(1, {kUp}), Keys(21, {}), Keys(30, {kZ}), Keys(41, {}),
                                     Keys(50, {kZ}), Keys(51, {})},
                                    80);
     EXPECT_EQ(f[19].playerY, 160);
@@ -281,9 +276,9 @@ TEST(Scene, ZReversesTheBeltUnderThePlayerOncePerPress) {
 }
 
 TEST(Scene, ZAwayFromTheBeltsDoesNothing) {
-    std::vector<Snapshot> f = Play({Keys(5, {kZ}), Keys(6, {})}, 20);
+    std::vector<Seen> f = Play({Keys(5, {kZ}), Keys(6, {})}, 20);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(f[19].direction[i], 1);
-    for (const Snapshot& s : f) EXPECT_EQ(s.Played(kCueChange), 0);
+    for (const Seen& s : f) EXPECT_EQ(s.Played(kCueChange), 0);
 }
 
 TEST(Scene, BurnerLinesJudgeTheSweetsAndCountTheMisses) {
@@ -300,7 +295,7 @@ TEST(Scene, BurnerLinesJudgeTheSweetsAndCountTheMisses) {
         {"green below the screen", 30, false, 600, 500, 1},
         {"brown below the screen", 40, true, 20, 520, 0},
     };
-    std::vector<Snapshot> f = Play({}, 50, [&](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({}, 50, [&](int frame, Cstage* stage) {
         for (const Case& c : cases)
             if (c.frame == frame) PutSweet(stage, 3, c.x, c.y, c.brown);
     });
@@ -316,7 +311,7 @@ TEST(Scene, BurnerLinesJudgeTheSweetsAndCountTheMisses) {
 }
 
 TEST(Scene, TwoMissesInOneFrameShowMinusOneAndEndTheGameNextFrame) {
-    std::vector<Snapshot> f = Play({}, 20, [](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({}, 20, [](int frame, Cstage* stage) {
         if (frame != 10) return;
         stage->allow = 1;
         PutSweet(stage, 0, 100, 440, true);
@@ -334,7 +329,7 @@ TEST(Scene, TwoMissesInOneFrameShowMinusOneAndEndTheGameNextFrame) {
 
 TEST(Scene, OEndsTheGameAtOnceAndTheFieldRunsOn) {
     // O at 5, held; Right from 6 on, which the dead player ignores.
-    std::vector<Snapshot> f = Play({Keys(5, {kO}), Keys(6, {kO, kRight})}, 400);
+    std::vector<Seen> f = Play({Keys(5, {kO}), Keys(6, {kO, kRight})}, 400);
     EXPECT_EQ(f[3].gameOver, 0);
     EXPECT_EQ(f[4].gameOver, 1);
     EXPECT_EQ(f[4].allow, 10);
@@ -357,7 +352,7 @@ TEST(Scene, OEndsTheGameAtOnceAndTheFieldRunsOn) {
 
 TEST(Scene, AfterGameOverSweetsKeepBurningAndCountingButNoneAreReleased) {
     // The factory is stopped on the very frame of its first pick.
-    std::vector<Snapshot> f = Play({Keys(181, {kO})}, 600, [](int frame, Cstage* stage) {
+    std::vector<Seen> f = Play({Keys(181, {kO})}, 600, [](int frame, Cstage* stage) {
         if (frame == 300) PutSweet(stage, 20, 100, 440, true);
     });
     EXPECT_EQ(f[180].rest, 99);
@@ -391,10 +386,10 @@ TEST(Player, WalksAndAnimatesByTheKeys) {
         {"up then stand keeps the side", {Keys(1, {kLeft}), Keys(2, {kUp}), Keys(4, {})}, {0, 0, 0, 2}, -4, -8},
     };
     for (const Case& c : cases) {
-        std::vector<Snapshot> f = Play(c.script, static_cast<int>(c.frames.size()));
+        std::vector<Seen> f = Play(c.script, static_cast<int>(c.frames.size()));
         ASSERT_EQ(f.size(), c.frames.size()) << c.name;
         std::vector<int> seen;
-        for (const Snapshot& s : f) seen.push_back(s.playerFrame);
+        for (const Seen& s : f) seen.push_back(s.playerFrame);
         EXPECT_EQ(seen, c.frames) << c.name;
         EXPECT_EQ(f.back().playerX - 320, c.dx) << c.name;
         EXPECT_EQ(f.back().playerY - 240, c.dy) << c.name;
@@ -402,7 +397,7 @@ TEST(Player, WalksAndAnimatesByTheKeys) {
 }
 
 TEST(Player, WalksOffTheScreenWithoutLimit) {
-    std::vector<Snapshot> f = Play({Keys(1, {kLeft, kUp})}, 200);
+    std::vector<Seen> f = Play({Keys(1, {kLeft, kUp})}, 200);
     EXPECT_EQ(f.back().playerX, 320 - 800);
     EXPECT_EQ(f.back().playerY, 240 - 800);
 }
@@ -410,21 +405,16 @@ TEST(Player, WalksOffTheScreenWithoutLimit) {
 // Presented pictures by iteration: the frame step after iteration n presents picture n + 1.
 std::vector<std::vector<uint32_t>> Pictures(std::vector<platform::ScriptEvent> script, int iterations,
                                             std::vector<int> wanted) {
-    platform::HeadlessBackend backend(1000, 0);
-    platform::InstallBackend(&backend);
-    backend.SetScript(std::move(script));
-    backend.SetFrameLimit(iterations + 1);
     std::vector<std::vector<uint32_t>> pictures(wanted.size());
-    backend.SetPresentHook([&](int frame, const uint32_t* argb, int w, int h, int pitch) {
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            if (frame != wanted[i] + 1) continue;
-            for (int y = 0; y < h; ++y) pictures[i].insert(pictures[i].end(), argb + y * pitch, argb + y * pitch + w);
-        }
+    testgame::Play(std::move(script), iterations + 1, nullptr, [&](platform::HeadlessBackend& backend) {
+        backend.SetPresentHook([&](int frame, const uint32_t* argb, int w, int h, int pitch) {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                if (frame != wanted[i] + 1) continue;
+                for (int y = 0; y < h; ++y)
+                    pictures[i].insert(pictures[i].end(), argb + y * pitch, argb + y * pitch + w);
+            }
+        });
     });
-    const char* argv[] = {"perumia"};
-    const char* folder = std::getenv("PERUMIA_BUILD_DIR");
-    RunProgram(1, argv, folder ? folder : "", nullptr);
-    platform::InstallBackend(nullptr);
     return pictures;
 }
 

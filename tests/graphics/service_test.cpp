@@ -1,6 +1,6 @@
 // The device holder, the service's render targets, viewport and projection, presenting, and
 // the teardown order of the game.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support.h"
 
 using gfxtest::Scene;
@@ -131,7 +131,24 @@ TEST(Target, UncreatedTargetIsNeitherSelectedNorCleared) {
     EXPECT_EQ(s.At(25, 5), 0xFF00FF00u);
 }
 
-TEST(Device, PresentHandsTheBackBufferToTheBackEnd) {
+// The service's two blend modes: alpha over what is drawn, and light added to it.
+TEST(Blend, NormalBlendsByAlphaAdditiveAddsSaturating) {
+    Scene s;
+    EXPECT_EQ(s.device.GetRenderState(platform::RS_SRCBLEND), platform::BLEND_SRCALPHA);
+    EXPECT_EQ(s.device.GetRenderState(platform::RS_DESTBLEND), platform::BLEND_INVSRCALPHA);
+    s.draw.DrawQuad(0xFF604020u, 0, 0, 0, 4, 4, 0, 0, 0, 1, 2);
+    s.draw.SetBlend(BlendMode::Additive);
+    EXPECT_EQ(s.device.GetRenderState(platform::RS_SRCBLEND), platform::BLEND_SRCALPHA);
+    EXPECT_EQ(s.device.GetRenderState(platform::RS_DESTBLEND), platform::BLEND_ONE);
+    s.draw.DrawQuad(0xFFC04010u, 0, 0, 0, 4, 4, 0, 0, 0, 1, 1);
+    EXPECT_EQ(s.At(1, 1), 0xFFFF8030u);
+    s.draw.SetBlend(BlendMode::Normal);
+    EXPECT_EQ(s.device.GetRenderState(platform::RS_DESTBLEND), platform::BLEND_INVSRCALPHA);
+    s.draw.DrawQuad(0x80000000u, 0, 0, 0, 4, 4, 0, 0, 0, 1, 0.5);
+    EXPECT_EQ(s.At(1, 1), 0xBF7F4018u);  // alpha too is blended
+}
+
+TEST(FrameEnd, PresentFrameHandsTheBackBufferToTheBackEnd) {
     platform::HeadlessBackend backend;
     platform::InstallBackend(&backend);
     {
@@ -139,7 +156,7 @@ TEST(Device, PresentHandsTheBackBufferToTheBackEnd) {
         s.device.BeginScene();
         s.draw.DrawQuad(0xFF336699u, 0, 600, 440, 40, 40, 0, 0, 0, 1, 1);
         s.device.EndScene();
-        s.device.Present();
+        PresentFrame(s.device);
         ASSERT_EQ(backend.lastFrame().size(), size_t(640 * 480));
         EXPECT_EQ(backend.lastFrame()[479 * 640 + 639], 0xFF336699u);
         EXPECT_EQ(backend.lastFrame()[0], 0xFF000000u);

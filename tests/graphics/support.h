@@ -11,6 +11,7 @@
 
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
+#include "platform/picture.h"
 
 namespace gfxtest {
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "input/input.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "random/sfmt.h"
 
 namespace {
 
 using namespace input_code;
+using namespace key;
 
 class InputTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "sound/sound.h"
 
 TEST(NoSoundDevice, TheGameRunsSilent) {

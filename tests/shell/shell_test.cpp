@@ -13,9 +13,11 @@
 
 #include <unistd.h>
 
-#include "platform/headless.h"
-#include "shell/app.h"
+#include "platform/headless/headless.h"
+#include "app/app.h"
+#include "shell/program.h"
 #include "shell/headless_runner.h"
+#include "shell/script.h"
 
 namespace {
 
@@ -213,6 +215,11 @@ TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
         {"3 drop\n", "script line 1: drop needs at least one path"},
         {"3 quit now\n", "script line 1: "},
         {"3 0x100\n", "script line 1: unknown key '0x100'"},
+        {"3 pad jump\n", "script line 1: unknown pad input 'jump'"},
+        {"3 pad stick 5\n", "script line 1: stick takes two whole numbers"},
+        {"3 pad stick 0 32768\n", "script line 1: stick takes two whole numbers"},
+        {"3 pad stick -32769 0\n", "script line 1: stick takes two whole numbers"},
+        {"3 pad stick --1 0\n", "script line 1: stick takes two whole numbers"},
     };
     for (const Case& c : cases) {
         std::vector<platform::ScriptEvent> events;
@@ -242,6 +249,30 @@ TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
     }
     const char* missing[] = {"x", "--frames"};
     EXPECT_FALSE(ParseHeadlessArgs(2, missing, options, error));
+}
+
+TEST(HeadlessRunner, ReadsThePadVerb) {
+    std::vector<platform::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseScript("2 pad up south\n5 pad stick -32768 32767 left\n7 pad\n8 Z\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    const platform::PadState& first = events[0].pad;
+    EXPECT_EQ(events[0].kind, platform::ScriptEvent::Kind::Pad);
+    EXPECT_TRUE(first.up && first.south);
+    EXPECT_FALSE(first.down || first.left || first.right);
+    EXPECT_EQ(first.stickX, 0);
+    const platform::PadState& second = events[1].pad;
+    EXPECT_TRUE(second.left);
+    EXPECT_FALSE(second.up || second.south);
+    EXPECT_EQ(second.stickX, -32768);
+    EXPECT_EQ(second.stickY, 32767);
+    const platform::PadState& third = events[2].pad;
+    EXPECT_EQ(events[2].kind, platform::ScriptEvent::Kind::Pad);
+    EXPECT_FALSE(third.up || third.down || third.left || third.right || third.south);
+    EXPECT_EQ(third.stickY, 0);
+    EXPECT_EQ(events[3].kind, platform::ScriptEvent::Kind::Keys);  // a key line leaves the pad alone
+    EXPECT_EQ(events[3].keys, std::vector<uint8_t>{0x2C});
 }
 
 TEST(HeadlessRunner, WritesShotsAndAudio) {

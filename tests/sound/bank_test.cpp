@@ -12,7 +12,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "platform/audio.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sound/fixtures.h"
 #include "sound/sound.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sound/sound.h"
 
 namespace {

@@ -8,8 +8,9 @@
 
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
-#include "platform/device.h"
-#include "platform/headless.h"
+#include "platform/device/device.h"
+#include "platform/headless/headless.h"
+#include "platform/picture.h"
 #include "text_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "platform/font.h"
 #include "text_support.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "platform/font.h"
 
 class FontHandle {

@@ -243,6 +243,8 @@ void WriteScriptSeeds(const fs::path& dir, const Writer& write) {
     write(dir / "bad_key.txt", FromText("1 Z\n2 SPACE\n"));
     write(dir / "bad_frame.txt", FromText("# first frame is 1\n0 Z\n"));
     write(dir / "bad_quit.txt", FromText("5 quit now\n"));
+    write(dir / "pad.txt", FromText("1 pad up south\n20 pad stick -32768 32767 left\n21 pad\n22 RIGHT\n"));
+    write(dir / "bad_pad.txt", FromText("3 pad stick 40000 0\n"));
 }
 
 // A replay file around `body` (its lines after the first), with the end line that fits it.
@@ -272,6 +274,8 @@ void WriteReplaySeeds(const fs::path& dir, const Writer& write) {
                                          "0 17 0 0 K D Q\n"));
     write(dir / "controller.txt", SealedReplay("5 0 C1 0 0 0 0 0\n0 16 0 0 K Jx-6y6+0+f .\n"
                                                "3 13 0 0 K j .\n0 16 0 0 K Jx0-0 Q\n"));
+    write(dir / "pads.txt", SealedReplay("5 0 C0 0 0 0 0 0\n0 16 0 0 K P+u+sx-32768y9000 .\n1 15 0 0 K .\n"
+                                         "1 15 0 0 K P-ux0 .\n"));
     write(dir / "drop.txt", SealedReplay("9 C0\n16 K F:data/hit.wav:my%20file%3a1%25.bmp:%e3%81%ba: M .\n\n"));
     std::string crlf;
     for (unsigned char c : SealedReplay("1 C0\n16 K+c8 .\n16 K Q\n")) {

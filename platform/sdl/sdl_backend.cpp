@@ -1,4 +1,4 @@
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -13,7 +13,8 @@
 #include <string>
 
 #include "platform/audio.h"
-#include "platform/keymap.h"
+#include "platform/keys.h"
+#include "platform/sdl/keymap.h"
 
 namespace platform {
 
@@ -30,10 +31,9 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
 }
 
 void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld) {
-    constexpr uint8_t kLeftAlt = 0x38, kRightAlt = 0xB8, kReturn = 0x1C, kPadEnter = 0x9C;
-    if (toggleEnterHeld || (keyState[kLeftAlt] & 0x80) || (keyState[kRightAlt] & 0x80)) {
-        keyState[kReturn] = 0;
-        keyState[kPadEnter] = 0;
+    if (toggleEnterHeld || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
+        keyState[key::kReturn] = 0;
+        keyState[key::kNumpadEnter] = 0;
     }
 }
 
@@ -291,8 +291,6 @@ bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
         }
     }
     MaskWindowKeys(keyState, toggleEnterHeld_);
-    // The pads play through the same keys, and like them only while the window has the focus.
-    MergePadKeys(pads_.Read(), keyState);
     return true;
 }
 
@@ -310,18 +308,22 @@ static int32_t ScaleAxis(Sint16 value) {
     return static_cast<int32_t>(SDL_lround(-6.0 + 12.0 * t));
 }
 
-bool SdlBackend::ReadController(ControllerState& state) {
-    if (!joystick_ || !SDL_JoystickGetAttached(joystick_)) {
-        return false;
+void SdlBackend::ReadPads(PadState& pads) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        SDL_JoystickUpdate();
     }
-    SDL_JoystickUpdate();
+    pads = pads_.Read();
+    if (!joystick_ || !SDL_JoystickGetAttached(joystick_)) {
+        return;
+    }
+    pads.controllerRead = true;
+    ControllerState& state = pads.controller;
     state.x = SDL_JoystickNumAxes(joystick_) > 0 ? ScaleAxis(SDL_JoystickGetAxis(joystick_, 0)) : 0;
     state.y = SDL_JoystickNumAxes(joystick_) > 1 ? ScaleAxis(SDL_JoystickGetAxis(joystick_, 1)) : 0;
     const int buttons = SDL_JoystickNumButtons(joystick_);
     for (int i = 0; i < 16; ++i) {
         state.buttons[i] = (i < buttons && SDL_JoystickGetButton(joystick_, i)) ? 0x80 : 0;
     }
-    return true;
 }
 
 // The game's frame scaled by a whole factor onto the output's real pixels (on a HiDPI

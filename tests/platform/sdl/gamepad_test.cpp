@@ -1,5 +1,6 @@
-// Game pads as the game sees them: the arrow keys and Z in the keyboard's state. Virtual pads
-// from SDL stand in for real ones, plugged in and pulled out while the back end runs.
+// Game pads as the game sees them: read by the SDL back end, merged by the input service into
+// the arrow keys and Z of the keyboard's state. Virtual pads from SDL stand in for real ones,
+// plugged in and pulled out while the back end runs.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,14 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/gamepad.h"
-#include "platform/sdl_backend.h"
+#include "input/input.h"
+#include "platform/keys.h"
+#include "platform/sdl/gamepad.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
-using platform::PadState;
-
-constexpr uint8_t kUp = 0xC8, kLeft = 0xCB, kRight = 0xCD, kDown = 0xD0, kZ = 0x2C, kEscape = 0x01;
+using key::kDown;
+using key::kLeft;
+using key::kRight;
+using key::kUp;
+using key::kZ;
 
 std::vector<uint8_t> Down(const uint8_t keys[256]) {
     std::vector<uint8_t> down;
@@ -23,47 +28,6 @@ std::vector<uint8_t> Down(const uint8_t keys[256]) {
         if (keys[k] & 0x80) down.push_back(static_cast<uint8_t>(k));
     }
     return down;
-}
-
-TEST(MergePadKeys, DpadStickAndSouthButtonPressTheGamesKeys) {
-    auto pad = [](bool up, bool down, bool left, bool right, bool south, int x, int y) {
-        PadState p;
-        p.up = up, p.down = down, p.left = left, p.right = right, p.south = south;
-        p.stickX = static_cast<int16_t>(x), p.stickY = static_cast<int16_t>(y);
-        return p;
-    };
-    struct Case {
-        const char* name;
-        PadState pad;
-        std::vector<uint8_t> want;  // sorted codes
-    };
-    const Case cases[] = {
-        {"nothing", pad(0, 0, 0, 0, 0, 0, 0), {}},
-        {"d-pad up", pad(1, 0, 0, 0, 0, 0, 0), {kUp}},
-        {"d-pad down and right", pad(0, 1, 0, 1, 0, 0, 0), {kRight, kDown}},
-        {"d-pad left, south", pad(0, 0, 1, 0, 1, 0, 0), {kZ, kLeft}},
-        {"stick full left and up", pad(0, 0, 0, 0, 0, -32768, -32768), {kUp, kLeft}},
-        {"stick full right and down", pad(0, 0, 0, 0, 0, 32767, 32767), {kRight, kDown}},
-        {"stick at half: still resting", pad(0, 0, 0, 0, 0, 16384, -16384), {}},
-        {"stick just past half", pad(0, 0, 0, 0, 0, 16385, -16385), {kUp, kRight}},
-        {"a light touch", pad(0, 0, 0, 0, 0, 9000, -12000), {}},
-        {"d-pad and stick the same way", pad(0, 0, 1, 0, 0, -30000, 0), {kLeft}},
-    };
-    for (const Case& c : cases) {
-        uint8_t keys[256] = {};
-        platform::MergePadKeys(c.pad, keys);
-        EXPECT_EQ(Down(keys), c.want) << c.name;
-        for (int k = 0; k < 256; ++k) {
-            EXPECT_TRUE(keys[k] == 0 || keys[k] == 0x80) << c.name << " code " << k;
-        }
-    }
-    // The keyboard's own keys stay down beside the pad's; a key the pad leaves alone is the
-    // keyboard's to hold.
-    uint8_t keys[256] = {};
-    keys[kEscape] = 0x80;
-    keys[kLeft] = 0x80;
-    platform::MergePadKeys(pad(0, 0, 0, 1, 1, 0, 0), keys);
-    EXPECT_EQ(Down(keys), (std::vector<uint8_t>{kEscape, kZ, kLeft, kRight}));
 }
 
 // A pad SDL describes as a game controller: buttons and axes in SDL's own order.
@@ -94,7 +58,7 @@ protected:
         SDL_Event event;
         while (SDL_PollEvent(&event)) pads.HandleEvent(event);
         uint8_t keys[256] = {};
-        platform::MergePadKeys(pads.Read(), keys);
+        MergePadKeys(pads.Read(), keys);
         return Down(keys);
     }
     SDL_Joystick* Handle(int deviceIndex) {
@@ -203,9 +167,9 @@ TEST_F(VirtualPads, AnUnusualPadPlaysThroughAMappingOfItsOwn) {
 }
 
 // The real back end, with no window in focus (SDL's dummy driver gives none): pads are picked
-// up and dropped by its event pump, but like the keyboard they are not read without the focus.
-// The first pad is still the controller the input service reads, buttons and axes.
-TEST(SdlBackendPads, PickedUpByTheEventPumpReadOnlyWithTheFocusAndStillTheController) {
+// up and dropped by its event pump and read through the one pad read of the contract. The
+// first pad is still the controller the input service reads, buttons and axes.
+TEST(SdlBackendPads, PickedUpByTheEventPumpReadThroughTheContractAndStillTheController) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // SDL itself drops pad input while no window of the program has the focus; the test's
     // window never has it.
@@ -232,19 +196,27 @@ TEST(SdlBackendPads, PickedUpByTheEventPumpReadOnlyWithTheFocusAndStillTheContro
     SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
     SDL_JoystickSetVirtualAxis(pad, 0, 32767);
     SDL_JoystickSetVirtualAxis(pad, 1, -32768);
+    // The keyboard is read only with the focus; the pads are read all the same, and the input
+    // service merges them only when the keyboard was read.
     uint8_t keys[256];
     std::memset(keys, 0x11, sizeof keys);
     if (SDL_GetKeyboardFocus() == backend.window()) {
         ASSERT_TRUE(backend.ReadKeyboard(keys));
-        EXPECT_EQ(Down(keys), (std::vector<uint8_t>{kZ, kUp, kRight}));
     } else {
         EXPECT_FALSE(backend.ReadKeyboard(keys));
         for (int k = 0; k < 256; ++k) EXPECT_EQ(keys[k], 0x11) << k;
     }
+    platform::PadState pads;
+    backend.ReadPads(pads);
+    uint8_t padKeys[256] = {};
+    MergePadKeys(pads, padKeys);
+    EXPECT_EQ(Down(padKeys), (std::vector<uint8_t>{kZ, kUp, kRight}));
+    EXPECT_FALSE(pads.controllerRead);  // no controller opened yet
 
     ASSERT_TRUE(backend.OpenController());
-    platform::ControllerState state;
-    ASSERT_TRUE(backend.ReadController(state));
+    backend.ReadPads(pads);
+    ASSERT_TRUE(pads.controllerRead);
+    const platform::ControllerState& state = pads.controller;
     EXPECT_EQ(state.x, 6);
     EXPECT_EQ(state.y, -6);
     EXPECT_EQ(state.buttons[SDL_CONTROLLER_BUTTON_A], 0x80);
@@ -255,7 +227,11 @@ TEST(SdlBackendPads, PickedUpByTheEventPumpReadOnlyWithTheFocusAndStillTheContro
     SDL_JoystickDetachVirtual(index);
     drain();
     EXPECT_EQ(backend.pads().count(), 0);
-    EXPECT_FALSE(backend.ReadController(state));
+    backend.ReadPads(pads);
+    EXPECT_FALSE(pads.controllerRead);
+    uint8_t afterKeys[256] = {};
+    MergePadKeys(pads, afterKeys);
+    EXPECT_EQ(Down(afterKeys), std::vector<uint8_t>{});
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <cstring>
 #include <string>
 
-#include "game/stage.h"
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "platform/keys.h"
 #include "random/sfmt.h"
 #include "sound/sound.h"
 
@@ -43,11 +43,6 @@ void WindowProc(const platform::Message& message) {
     }
 }
 
-void CopyEntry(char* entry, const char* text) {
-    std::strncpy(entry, text, kDropEntrySize - 1);
-    entry[kDropEntrySize - 1] = '\0';
-}
-
 }  // namespace
 
 Capp::Capp(Cd3d* holder, bool vsyncOn) {
@@ -74,45 +69,11 @@ Capp::~Capp() {
     graphics = nullptr;
 }
 
-Cboot::Cboot(Capp* owner) : app(owner) {
-    g_app = app;
-    app->sound->LoadSound(kCueMusic, "data/bgm");
-    app->sound->LoadSound(kCueChange, "data/change");
-    app->sound->LoadSound(kCueHit, "data/hit");
-    app->graphics->LoadTexture(12, "data/rock.bmp", 128, 128, 0);
-    app->graphics->LoadTexture(1, "data/chara.bmp", kOwnSize, kOwnSize, 0xFF800080);
-    for (int n = 1; n <= 16; ++n) {
-        app->graphics->LoadTexture(19 + n, app->input->FormatText("data/backmovie/smoke_%04d.bmp", n), kOwnSize,
-                                   kOwnSize, 0);
-    }
-    app->sound->ResetScheduler(90);
-    // The music restarts every four measures for as long as the program runs.
-    SoundCue& music = app->sound->cues[kCueMusic];
-    music.remaining = -1;
-    music.measures = 16;
-    music.division = 4;
-    music.offset = 0;
-}
-
-void Cboot::Run() {
-    if (!FrameStep(app)) {
-        return;
-    }
-    Cstage* stage = new Cstage;
-    stage->app = app;
-    app->scene = stage;
-    stage->Setup();
-    stage->Run();
-    stage->Teardown();
-    app->scene = nullptr;
-    delete stage;
-}
-
 void FrameBoundary(Capp* app) {
     platform::Device* device = app->graphics->device;
     if (device) {
         device->EndScene();
-        device->Present();
+        PresentFrame(*device);
     }
     if (app->vsync) {
         platform::Sleep(1);
@@ -159,55 +120,13 @@ bool FrameStep(Capp* app) {
     if (DrainMessages()) {
         return false;
     }
-    return app->input->held[input_code::kEscape] != 1;
-}
-
-void SetCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            line += ' ';
-        }
-        line += argv[i];
-    }
-    // A quoted path loses its quotes; an unquoted one is kept whole.
-    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
-        line = line.substr(1, line.size() - 2);
-    }
-    CopyEntry(g_dropFiles[0], line.c_str());
+    return app->input->held[key::kEscape] != 1;
 }
 
 void StoreDroppedFiles(const char* const* paths, int count) {
     for (int i = 0; i < count && i < kDropEntries; ++i) {
-        CopyEntry(g_dropFiles[i], paths[i]);
+        std::strncpy(g_dropFiles[i], paths[i], kDropEntrySize - 1);
+        g_dropFiles[i][kDropEntrySize - 1] = '\0';
     }
 }
 
-int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer) {
-    platform::Backend& backend = platform::CurrentBackend();
-    if (!backend.AcquireSingleInstance("marune_project")) {
-        platform::MessageBox("多重起動ですよ！");  // the game is already running
-        return 0;
-    }
-    if (!workingFolder.empty()) {
-        platform::SetWorkingFolder(workingFolder);
-    }
-    std::memset(g_dropFiles, 0, sizeof g_dropFiles);
-    SetCommandLine(argc, argv);
-    if (!backend.StartVideo()) {
-        return -1;
-    }
-    if (!backend.CreateGameWindow("ぺるみあ", 160, 120, 640, 480)) {
-        return -1;
-    }
-    Cd3d* d3d = new Cd3d;
-    d3d->Init(false, false);
-    Capp* app = new Capp(d3d, false);
-    app->observer = observer;
-    backend.ShowGameWindow();
-    Cboot* boot = new Cboot(app);
-    boot->Run();
-    delete boot;
-    delete app;
-    return 0;
-}

@@ -2,7 +2,7 @@
 #include <SDL_scancode.h>
 
 #include "input/input.h"
-#include "platform/keymap.h"
+#include "platform/sdl/keymap.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ TEST(Keymap, KnownKeysBothWays) {
         int dik;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, input_code::kEscape}, {SDL_SCANCODE_O, input_code::kO},
-        {SDL_SCANCODE_Z, input_code::kZ},           {SDL_SCANCODE_UP, input_code::kUp},
-        {SDL_SCANCODE_LEFT, input_code::kLeft},     {SDL_SCANCODE_RIGHT, input_code::kRight},
-        {SDL_SCANCODE_DOWN, input_code::kDown},     {SDL_SCANCODE_A, 0x1E},
+        {SDL_SCANCODE_ESCAPE, key::kEscape}, {SDL_SCANCODE_O, key::kO},
+        {SDL_SCANCODE_Z, key::kZ},           {SDL_SCANCODE_UP, key::kUp},
+        {SDL_SCANCODE_LEFT, key::kLeft},     {SDL_SCANCODE_RIGHT, key::kRight},
+        {SDL_SCANCODE_DOWN, key::kDown},     {SDL_SCANCODE_A, 0x1E},
         {SDL_SCANCODE_0, 0x0B},                     {SDL_SCANCODE_RETURN, 0x1C},
         {SDL_SCANCODE_KP_ENTER, 0x9C},              {SDL_SCANCODE_KP_0, 0x52},
         {SDL_SCANCODE_F1, 0x3B},                    {SDL_SCANCODE_F12, 0x58},

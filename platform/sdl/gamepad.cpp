@@ -1,20 +1,8 @@
-#include "platform/gamepad.h"
+#include "platform/sdl/gamepad.h"
 
 #include <SDL.h>
 
 namespace platform {
-
-namespace {
-constexpr uint8_t kDikUp = 0xC8, kDikLeft = 0xCB, kDikRight = 0xCD, kDikDown = 0xD0, kDikZ = 0x2C;
-}
-
-void MergePadKeys(const PadState& pad, uint8_t keyState[256]) {
-    if (pad.up || pad.stickY < -kStickDeadZone) keyState[kDikUp] = 0x80;
-    if (pad.down || pad.stickY > kStickDeadZone) keyState[kDikDown] = 0x80;
-    if (pad.left || pad.stickX < -kStickDeadZone) keyState[kDikLeft] = 0x80;
-    if (pad.right || pad.stickX > kStickDeadZone) keyState[kDikRight] = 0x80;
-    if (pad.south) keyState[kDikZ] = 0x80;
-}
 
 Gamepads::~Gamepads() { CloseAll(); }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/replay/replay_file.h"
 
@@ -83,6 +83,15 @@ TEST(ReplayFile, RefusesWhatIsNoIntactReplay) {
         {"drop with a bad escape", Sealed("F:a%2\n"), "line 2: a dropped path has a '%'"},
         {"zero byte", Sealed(std::string("5\0 K\n", 5)), "line 2: a zero byte"},
         {"controller flag not 0 or 1", Sealed("C2\n"), "line 2: unknown reading 'C2'"},
+        {"pads", Sealed("K P+u+sx-32768y32767\nP-u\n"), ""},
+        {"pad reading of nothing", Sealed("P\n"), "line 2: a pad reading that changes nothing"},
+        {"pad button unknown", Sealed("P+q\n"), "line 2: a pad change in 'P+q'"},
+        {"pad button cut", Sealed("P+\n"), "line 2: a pad change in 'P+'"},
+        {"pad pressed twice", Sealed("P+d\nP+d\n"), "line 3: pad d goes down while down"},
+        {"pad released while up", Sealed("P-r\n"), "line 2: pad r goes up while up"},
+        {"stick past its range", Sealed("Px32768\n"), "line 2: a stick position in 'Px32768'"},
+        {"stick without value", Sealed("Py\n"), "line 2: a stick position in 'Py'"},
+        {"stick where it is", Sealed("Px0\n"), "line 2: the stick's x is 0 already"},
     };
     for (const Case& c : cases) {
         platform::Replay replay;
@@ -189,9 +198,10 @@ TEST_F(ReplayFixture, ServesTheReadingsInTheirOrderWhateverTheViewerPresses) {
     ASSERT_TRUE(backend.ReadKeyboard(keys));
     EXPECT_EQ(keys[0x01], 0x80);
     EXPECT_EQ(keys[0xCB], 0);  // the viewer's Left is not the recorded player's
-    platform::ControllerState pad;
-    ASSERT_TRUE(backend.ReadController(pad));
-    EXPECT_EQ(pad.y, -4);
+    platform::PadState pads;
+    backend.ReadPads(pads);
+    ASSERT_TRUE(pads.controllerRead);
+    EXPECT_EQ(pads.controller.y, -4);
     platform::Message message;
     backend.PostQuitMessage();  // the game's own quit is in the file already
     ASSERT_TRUE(backend.PeekMessage(message));
@@ -202,7 +212,8 @@ TEST_F(ReplayFixture, ServesTheReadingsInTheirOrderWhateverTheViewerPresses) {
     keys[0x01] = 0;
     EXPECT_FALSE(backend.ReadKeyboard(keys));  // no focus: the state stays
     EXPECT_EQ(keys[0x01], 0);
-    EXPECT_FALSE(backend.ReadController(pad));
+    backend.ReadPads(pads);
+    EXPECT_FALSE(pads.controllerRead);
     ASSERT_TRUE(backend.PeekMessage(message));
     EXPECT_EQ(message.type, platform::MessageType::Quit);
     EXPECT_EQ(backend.stop(), platform::ReplayingBackend::Stop::None);
@@ -301,8 +312,9 @@ TEST(RecordingBackend, PassesOnAndKeepsExactlyWhatTheGameGets) {
     EXPECT_FALSE(backend.ReadKeyboard(keys));
     EXPECT_EQ(keys[0x10], 0x80);
     inner.UnplugController();
-    platform::ControllerState pad;
-    EXPECT_FALSE(backend.ReadController(pad));
+    platform::PadState pads;
+    backend.ReadPads(pads);
+    EXPECT_FALSE(pads.controllerRead);
     backend.PostQuitMessage();
     platform::Message message;
     ASSERT_TRUE(backend.PeekMessage(message));
@@ -311,6 +323,66 @@ TEST(RecordingBackend, PassesOnAndKeepsExactlyWhatTheGameGets) {
     const std::string text(buffer, size);
     std::free(buffer);
     EXPECT_EQ(text.substr(0, text.rfind("end")), "perumia-replay 1\n7 C1 K+10 U j Q .\n");
+}
+
+// The pads are written only as they change, and served again as they were.
+TEST(RecordingBackend, ThePadsAsTheyChangeAndBackAgain) {
+    platform::HeadlessBackend inner(7);
+    char* buffer = nullptr;
+    size_t size = 0;
+    platform::ReplayWriter writer(open_memstream(&buffer, &size));
+    platform::PadState held;
+    held.up = true;
+    held.south = true;
+    held.stickX = -32768;
+    // Each frame as the game reads it: the clock, then the pads.
+    auto frame = [&](platform::Backend& backend, platform::PadState& pads) {
+        backend.TimeGetTime();
+        backend.ReadPads(pads);
+    };
+    {
+        platform::RecordingBackend backend(inner, writer);
+        EXPECT_FALSE(backend.OpenController());  // no controller: none is read or written
+        inner.SetPads(held);
+        platform::PadState pads;
+        frame(backend, pads);
+        EXPECT_TRUE(pads.up && pads.south);
+        EXPECT_EQ(pads.stickX, -32768);
+        EXPECT_FALSE(pads.controllerRead);
+        writer.EndFrame();
+        frame(backend, pads);  // nothing changed: nothing written
+        writer.EndFrame();
+        held.up = false;
+        held.left = true;
+        held.stickX = 0;
+        held.stickY = 12000;
+        inner.SetPads(held);
+        frame(backend, pads);
+    }
+    ASSERT_TRUE(writer.Finish());
+    const std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(text.substr(0, text.rfind("end")), "perumia-replay 1\nC0 7 P+u+sx-32768\n0\n0 P-u+lx0y12000\n");
+
+    platform::Replay replay;
+    std::string error;
+    ASSERT_TRUE(platform::ParseReplay(text, replay, error)) << error;
+    platform::HeadlessBackend viewer(50000);
+    platform::ReplayingBackend backend(viewer, replay);
+    EXPECT_FALSE(backend.OpenController());
+    platform::PadState pads;
+    frame(backend, pads);
+    EXPECT_TRUE(pads.up && pads.south && !pads.left);
+    EXPECT_EQ(pads.stickX, -32768);
+    frame(backend, pads);  // held as they were
+    EXPECT_TRUE(pads.up && pads.south);
+    frame(backend, pads);
+    EXPECT_TRUE(!pads.up && pads.south && pads.left);
+    EXPECT_EQ(pads.stickX, 0);
+    EXPECT_EQ(pads.stickY, 12000);
+    EXPECT_FALSE(pads.controllerRead);
+    EXPECT_EQ(backend.stop(), platform::ReplayingBackend::Stop::None);
+    EXPECT_EQ(backend.unread(), 0u);
 }
 
 TEST(RecordingBackend, AFailedWriteStopsTheRecordingOnly) {

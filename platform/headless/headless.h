@@ -17,10 +17,11 @@ namespace platform {
 // What a replay script says happens from a given frame on. Frame n is the n-th FrameStep,
 // counted by presented frames: the poll of frame n follows the n-th present.
 struct ScriptEvent {
-    enum class Kind { Keys, Quit, Drop };
+    enum class Kind { Keys, Pad, Quit, Drop };
     int frame = 0;
     Kind kind = Kind::Keys;
-    std::vector<uint8_t> keys;        // Keys: DirectInput codes held from this frame on
+    std::vector<uint8_t> keys;        // Keys: key codes held from this frame on
+    PadState pad;                     // Pad: what the pads hold from this frame on
     std::vector<std::string> files;   // Drop: the dropped paths
 };
 
@@ -41,7 +42,7 @@ public:
     void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
-    bool ReadController(ControllerState& state) override;
+    void ReadPads(PadState& pads) override;
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
@@ -61,6 +62,8 @@ public:
     void SetKey(uint8_t code, bool down);
     void SetFocus(bool focus) { focus_ = focus; }
     void PostMessage(Message message) { queue_.push_back(std::move(message)); }
+    // What the pads hold (the d-pad, south button and stick part of the state).
+    void SetPads(const PadState& pads);
     // A controller attached (at OpenController time) and its current state; unplugging
     // makes reads fail.
     void SetController(bool attached, const ControllerState& state = {});
@@ -87,6 +90,7 @@ private:
     bool controllerAttached_ = false;
     bool controllerPlugged_ = false;
     ControllerState controller_;
+    PadState pads_;
     std::deque<Message> queue_;
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;

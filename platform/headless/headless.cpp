@@ -1,10 +1,11 @@
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -80,7 +81,7 @@ bool HeadlessBackend::ReadKeyboard(uint8_t keyState[256]) {
 
 void HeadlessBackend::SetKeys(const uint8_t keyState[256]) { std::memcpy(keys_, keyState, sizeof keys_); }
 
-void HeadlessBackend::SetKey(uint8_t code, bool down) { keys_[code] = down ? 0x80 : 0; }
+void HeadlessBackend::SetKey(uint8_t code, bool down) { keys_[code] = down ? key::kHeld : 0; }
 
 void HeadlessBackend::SetController(bool attached, const ControllerState& state) {
     controllerAttached_ = attached;
@@ -93,12 +94,18 @@ bool HeadlessBackend::OpenController() {
     return controllerAttached_;
 }
 
-bool HeadlessBackend::ReadController(ControllerState& state) {
-    if (!controllerAttached_ || !controllerPlugged_) {
-        return false;
+void HeadlessBackend::SetPads(const PadState& pads) {
+    pads_ = pads;
+    pads_.controllerRead = false;
+    pads_.controller = ControllerState{};
+}
+
+void HeadlessBackend::ReadPads(PadState& pads) {
+    pads = pads_;
+    if (controllerAttached_ && controllerPlugged_) {
+        pads.controllerRead = true;
+        pads.controller = controller_;
     }
-    state = controller_;
-    return true;
 }
 
 void HeadlessBackend::SetScript(std::vector<ScriptEvent> events) {
@@ -117,8 +124,11 @@ void HeadlessBackend::ApplyScript() {
         case ScriptEvent::Kind::Keys:
             std::memset(keys_, 0, sizeof keys_);
             for (uint8_t code : event.keys) {
-                keys_[code] = 0x80;
+                keys_[code] = key::kHeld;
             }
+            break;
+        case ScriptEvent::Kind::Pad:
+            SetPads(event.pad);
             break;
         case ScriptEvent::Kind::Quit:
             PostQuitMessage();

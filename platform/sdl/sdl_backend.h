@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/gamepad.h"
 #include "platform/platform.h"
+#include "platform/sdl/gamepad.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -45,7 +45,7 @@ public:
     void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
-    bool ReadController(ControllerState& state) override;
+    void ReadPads(PadState& pads) override;
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;

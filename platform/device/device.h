@@ -14,13 +14,14 @@
 // the exact value would.
 //
 // Surfaces and textures are owned by whoever created them (the graphics service) and may
-// outlive the device: the service releases them after the device is gone.
+// outlive the device: the service releases them after the device is gone. The device calls no
+// library and no part of the machine: the finished back buffer is read by whoever shows it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -101,12 +102,11 @@ public:
 
     HRESULT BeginScene();
     HRESULT EndScene();
-    // Hands the back buffer to the back end (Backend::Present).
-    HRESULT Present();
     // Clears the viewport's rectangle of the current target and/or its depth buffer.
     HRESULT Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
 
     Surface* GetBackBuffer() { return &backBuffer_; }
+    const Surface* GetBackBuffer() const { return &backBuffer_; }
     Surface* GetBackDepth() { return present_.enableAutoDepthStencil ? &backDepth_ : nullptr; }
     // Like Direct3D 9, selecting a render target resets the viewport to the whole target.
     HRESULT SetRenderTarget(Surface* color);
@@ -144,7 +144,25 @@ private:
     };
     Clip ClipRect() const;
     void DrawTriangle(const Snapped& a, const Snapped& b, const Snapped& c, const Clip& clip);
+    // The rectangle loop (rectangle.cpp): false when the quad is not an upright rectangle.
     bool DrawRectangle(const Snapped s[4], const Clip& clip);
+    // A rectangle's edges and texture coordinates in 1/256, and the pixels it covers.
+    struct Edges {
+        int64_t left, right, top, bottom;
+        int64_t uLeft, uRight, vTop, vBottom;
+        int64_t c0, r0, r1;  // first pixel column; first pixel row and the row after the last
+        int count;           // pixel columns
+    };
+    // The texel columns one span reads: list[i], or first + i * step when step is not 0.
+    struct ColumnWalk {
+        const int32_t* list = nullptr;
+        int first = 0, step = 0;
+        int fetchCount = 0;      // texels a span reads
+        int runs = 0;            // runs of pixels that show one texel
+        bool magnified = false;  // the span reads one texel per run
+    };
+    ColumnWalk WalkColumns(const Surface& texture, const Edges& e);
+    void FillRectangle(const Edges& e, uint32_t diffuse, float z);
     uint32_t Sample(int64_t col, int64_t row) const;
     void Shade(uint32_t src, uint32_t* dst, float* depth, float z) const;
 
@@ -168,17 +186,5 @@ private:
     std::vector<int32_t> runEnds_;     // magnified: the pixel column after each run
     std::vector<uint32_t> runTexels_;  // magnified: the modulated texel of each run
 };
-
-// Decoded picture, 0xAARRGGBB, row by row from the top.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-// Reads a BMP file (1, 4, 8, 24 or 32 bits per pixel). A 32-bit file keeps its fourth byte as
-// alpha when any pixel's fourth byte is non-zero, otherwise it loads opaque. False for a
-// missing, truncated or corrupt file, or one whose header claims absurd dimensions.
-bool LoadBmp(const char* path, Image& out);
 
 }  // namespace platform

@@ -1,0 +1,51 @@
+#include "game/boot.h"
+
+#include "app/app.h"
+#include "game/assets.h"
+#include "game/stage.h"
+#include "graphics/d3d.h"
+#include "graphics/draw.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+
+Cboot::Cboot(Capp* owner) : app(owner) {
+    g_app = app;
+    for (const SoundAsset& sound : kSoundAssets) app->sound->LoadSound(sound.row, sound.file);
+    for (const TextureAsset& t : kTextureAssets) app->graphics->LoadTexture(t.slot, t.file, t.width, t.height, t.colorKey);
+    for (int n = 1; n <= kSmokeFrames; ++n) {
+        app->graphics->LoadTexture(kSmokeTexture + n - 1, app->input->FormatText(kSmokeFileFormat, n), kOwnSize,
+                                   kOwnSize, 0);
+    }
+    app->sound->ResetScheduler(90);
+    // The music restarts every four measures for as long as the program runs.
+    SoundCue& music = app->sound->cues[kCueMusic];
+    music.remaining = -1;
+    music.measures = 16;
+    music.division = 4;
+    music.offset = 0;
+}
+
+void Cboot::Run() {
+    if (!FrameStep(app)) {
+        return;
+    }
+    Cstage* stage = new Cstage;
+    stage->app = app;
+    stage->Setup();
+    stage->Run();
+    stage->Teardown();
+    delete stage;
+}
+
+void PlayGame(FrameObserver* observer) {
+    Cd3d* d3d = new Cd3d;
+    d3d->Init(false, false);
+    Capp* app = new Capp(d3d, false);
+    app->observer = observer;
+    platform::CurrentBackend().ShowGameWindow();
+    Cboot* boot = new Cboot(app);
+    boot->Run();
+    delete boot;
+    delete app;
+}

@@ -1,0 +1,45 @@
+// One scene as the game tells it to those who watch: its counters, the player, the belts and
+// the sweets. The headless runner writes it into the replay log, the tests read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/factory.h"
+#include "game/stage.h"
+
+struct SceneSnapshot {
+    int32_t allow = 0;
+    int32_t rest = 0;  // sweets the factory has still to make; 0 without a factory
+    int32_t gameOver = 0;
+
+    struct Player {
+        double x = 0, y = 0;
+        int32_t frame = 0;
+        int32_t angle = 0;
+        bool alive = false;
+    };
+    bool hasPlayer = false;
+    Player player;
+
+    // The directions of the belts, in the order of their fixed slots.
+    int beltCount = 0;
+    int32_t belts[kFixedSlots] = {};
+
+    struct Sweet {
+        int slot = 0;
+        double x = 0, y = 0, vy = 0;
+        bool brown = false;
+        int32_t count = 0;  // growth frames
+    };
+    // The sweets, in the order of their slots.
+    int sweetCount = 0;
+    Sweet sweets[kChocoSlots];
+};
+
+SceneSnapshot Snapshot(const Cstage& stage);
+
+// Appends the snapshot as the members of a JSON object, without its braces:
+// "allow":..,"rest":..,"gameOver":..,"player":{..} or null,"belts":[..],"sweets":[..]. Numbers
+// that are not whole are written so that they read back exactly.
+void AppendJson(const SceneSnapshot& snapshot, std::string& out);

@@ -1,0 +1,300 @@
+// The rectangle loop: the upright quads the game draws nearly always, walked column by column
+// and row by row with exact integer steps, each row written by the cheapest span kernel its
+// alphas and the blend allow.
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/device/device.h"
+#include "platform/device/raster.h"
+
+namespace platform {
+
+using namespace raster;
+
+namespace {
+
+// Span kernels of the rectangle loop. A span is one pixel row's modulated texels; the row is
+// then written by the cheapest kernel its alphas and the blend allow. The SSE2 forms compute
+// exactly what the scalar forms do.
+
+enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
+
+// Where a span's texels lie in their texel row: texels[list[i]], or, when the columns step
+// evenly through the picture without wrapping round, texels[first + i * step].
+struct SpanColumns {
+    const int32_t* list;
+    int first, step;  // step 0: use the list
+};
+
+// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
+// their alphas are.
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                     uint32_t* span) {
+    const uint32_t* texels = columns.step ? row + columns.first : row;
+    const int step = columns.step;
+    // The AND of all alphas is 255 only when all are opaque; (alpha + 1) & 0xFE is 0 only for
+    // alpha 0 and 255 (8-bit arithmetic), so its OR tells whether any alpha lies between.
+    uint32_t alphaAnd = 0xFF, alphaBetween = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero);  // 2 pixels of 16-bit lanes
+    const __m128i half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    // Mul8 on eight 16-bit lanes: for t = x * y + 128 (below 65536), (t + (t >> 8)) >> 8 is
+    // (t * 257) >> 16.
+    auto mul = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); };
+    const bool modulate = diffuse != 0xFFFFFFFFu;
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = zero;
+    auto four = [&](__m128i p) {
+        if (modulate) p = _mm_packus_epi16(mul(_mm_unpacklo_epi8(p, zero)), mul(_mm_unpackhi_epi8(p, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+        andAcc = _mm_and_si128(andAcc, p);
+        betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
+    };
+    if (step == 1) {
+        for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
+    } else if (step > 1) {
+        for (const uint32_t* t = texels; i + 4 <= count; i += 4, t += 4 * step)
+            four(_mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0])));
+    } else {
+        const int32_t* list = columns.list;
+        for (; i + 4 <= count; i += 4)
+            four(_mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
+                               int(texels[list[i]])));
+    }
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0x4E));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0xB1));
+    alphaAnd = uint32_t(_mm_cvtsi128_si32(andAcc)) >> 24;
+    alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
+#endif
+    for (; i < count; ++i) {
+        uint32_t c = Modulate(texels[step ? i * step : columns.list[i]], diffuse);
+        span[i] = c;
+        alphaAnd &= c >> 24;
+        alphaBetween |= ((c >> 24) + 1) & 0xFE;
+    }
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+}
+
+// Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
+// at a time: a store that reaches into the next run is overwritten by that run's own stores,
+// and the last may write up to three pixels past the span's end.
+void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, uint32_t* span) {
+    int i = 0;
+    for (int k = 0; k < runs; ++k) {
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(int(texels[k]));
+        for (; i < ends[k]; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
+        i = ends[k];
+#else
+        for (; i < ends[k]; ++i) span[i] = texels[k];
+#endif
+    }
+}
+
+// Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
+// alpha 255 replaces colour and depth where the depth test passes (for 8-bit x, Mul8(x, 255)
+// is x and Mul8(x, 0) is 0). Keyed: some alphas may be 0; otherwise all are 255.
+template <bool kKeyed>
+void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zz = _mm_set1_ps(z);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128 d = _mm_loadu_ps(depth + i);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i visible = _mm_castps_si128(_mm_cmple_ps(zz, d));
+        if (kKeyed) visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), visible);
+        __m128 m = _mm_castsi128_ps(visible);
+        if (_mm_movemask_ps(m) == 0xF) {  // all four shown (nearly always): no need to read them
+            _mm_storeu_ps(depth + i, zz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_and_si128(visible, s), _mm_andnot_si128(visible, c)));
+    }
+#endif
+    for (; i < count; ++i) {
+        if ((!kKeyed || (src[i] >> 24) != 0) && z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = src[i];
+        }
+    }
+}
+
+// Additive blending of opaque pixels (SRCALPHA/ONE at alpha 255 is a saturating add per
+// channel) where the depth test passes.
+void AddWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zz = _mm_set1_ps(z);
+    for (; i + 4 <= count; i += 4) {
+        __m128 d = _mm_loadu_ps(depth + i);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128 m = _mm_cmple_ps(zz, d);
+        __m128i visible = _mm_castps_si128(m);
+        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_and_si128(visible, _mm_adds_epu8(s, c)), _mm_andnot_si128(visible, c)));
+    }
+#endif
+    for (; i < count; ++i) {
+        if (z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = AddSaturate(src[i], dst[i]);
+        }
+    }
+}
+
+}  // namespace
+
+// The quad as the game draws it nearly always: an upright rectangle whose texture coordinate
+// u follows x and v follows y. Its two triangles tile it exactly (the fill rule hands the
+// diagonal to one of them), and barycentric interpolation of an attribute that is linear
+// over the rectangle gives that linear function exactly, so walking columns and rows with
+// exact integer steps reproduces the general path's pixels bit for bit.
+bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
+    for (int k = 0; k < 4; ++k)
+        if (!s[k].valid || s[k].z != s[0].z || s[k].diffuse != s[0].diffuse) return false;
+    if (s[0].x != s[1].x || s[2].x != s[3].x || s[0].y != s[2].y || s[1].y != s[3].y) return false;
+    if (s[0].u != s[1].u || s[2].u != s[3].u || s[0].v != s[2].v || s[1].v != s[3].v) return false;
+
+    int64_t area = -(s[1].y - s[0].y) * (s[2].x - s[0].x);
+    ++fastQuads_;
+    if (area <= 0) return true;  // both triangles culled or degenerate
+    const float z = s[0].z;
+    if (!(z >= 0.0f && z <= 1.0f)) return true;
+
+    const bool leftIs0 = s[0].x < s[2].x;
+    Edges e;
+    e.left = leftIs0 ? s[0].x : s[2].x;
+    e.right = leftIs0 ? s[2].x : s[0].x;
+    e.uLeft = leftIs0 ? s[0].u : s[2].u;
+    e.uRight = leftIs0 ? s[2].u : s[0].u;
+    const bool topIs0 = s[0].y < s[1].y;
+    e.top = topIs0 ? s[0].y : s[1].y;
+    e.bottom = topIs0 ? s[1].y : s[0].y;
+    e.vTop = topIs0 ? s[0].v : s[1].v;
+    e.vBottom = topIs0 ? s[1].v : s[0].v;
+
+    e.c0 = std::max<int64_t>(CeilDiv(e.left, kSub), clip.x0);
+    const int64_t c1 = std::min<int64_t>(CeilDiv(e.right, kSub), clip.x1);
+    e.r0 = std::max<int64_t>(CeilDiv(e.top, kSub), clip.y0);
+    e.r1 = std::min<int64_t>(CeilDiv(e.bottom, kSub), clip.y1);
+    if (e.c0 >= c1 || e.r0 >= e.r1) return true;
+    e.count = int(c1 - e.c0);
+    FillRectangle(e, s[0].diffuse, z);
+    return true;
+}
+
+// Texel column of each pixel column: floor(u / 256) at the pixel centre. Magnified, one texel
+// covers a run of neighbouring pixels: each run's texel is listed once so that a span
+// modulates each texel once and copies it along its run.
+Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
+    const int count = e.count;
+    int64_t width = e.right - e.left;
+    Stepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
+                kSub * (e.uRight - e.uLeft), kSub * width);
+    // The same walk, wrapped into the picture as it goes.
+    const int64_t texW = tex.width, stepW = Wrap(col.stepQ, texW);
+    int64_t wrapped = Wrap(col.q, texW), r = col.r;
+    for (int i = 0; i < count; ++i) {
+        columns_[i] = int32_t(wrapped);
+        wrapped += stepW;
+        r += col.stepR;
+        if (r >= col.den) {
+            r -= col.den;
+            ++wrapped;
+        }
+        if (wrapped >= texW) wrapped -= texW;
+    }
+    ColumnWalk walk;
+    walk.runs = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && columns_[i] == columns_[i - 1]) continue;
+        if (walk.runs > 0) runEnds_[walk.runs - 1] = i;
+        runColumns_[walk.runs++] = columns_[i];
+    }
+    runEnds_[walk.runs - 1] = count;
+    walk.magnified = 2 * walk.runs <= count;
+    // Columns that step evenly (the background's texels in order, a sweet's every fourth)
+    // are read without the list.
+    walk.list = walk.magnified ? runColumns_.data() : columns_.data();
+    walk.fetchCount = walk.magnified ? walk.runs : count;
+    walk.first = walk.list[0];
+    walk.step = walk.fetchCount > 1 ? walk.list[1] - walk.list[0] : 1;
+    for (int k = 2; k < walk.fetchCount && walk.step > 0; ++k)
+        if (walk.list[k] - walk.list[k - 1] != walk.step) walk.step = 0;
+    if (walk.step < 0) walk.step = 0;
+    return walk;
+}
+
+// Walks the rows of a rectangle that covers at least one pixel, one span per texel row.
+void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
+    const int count = e.count;
+    const Surface* tex = texture_ ? &texture_->level0 : nullptr;
+    ColumnWalk walk;
+    if (tex) {
+        walk = WalkColumns(*tex, e);
+    } else {
+        std::fill(span_.begin(), span_.begin() + count, diffuse);
+    }
+    const SpanColumns fetch{walk.list, walk.first, walk.step};
+    int64_t height = e.bottom - e.top;
+    Stepper row(int128(e.vTop) * height + int128(e.r0 * kSub - e.top) * (e.vBottom - e.vTop),
+                kSub * (e.vBottom - e.vTop), kSub * height);
+
+    const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
+    const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
+    // Untextured: every pixel has the diffuse alpha.
+    SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
+                      : (diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+    int64_t lastRow = INT64_MIN;
+    for (int64_t py = e.r0; py < e.r1; ++py, row.Next()) {
+        if (tex && row.q != lastRow) {
+            // Consecutive pixel rows that read the same texel row share one span.
+            lastRow = row.q;
+            const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
+            uint32_t* out = walk.magnified ? runTexels_.data() : span_.data();
+            alpha = GatherSpan(texels, fetch, walk.fetchCount, diffuse, out);
+            if (walk.magnified) ExpandRuns(runTexels_.data(), runEnds_.data(), walk.runs, span_.data());
+        }
+        uint32_t* dst = target_->color.data() + size_t(py) * target_->width + e.c0;
+        float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + e.c0 : nullptr;
+        const uint32_t* src = span_.data();
+#if defined(__SSE2__)
+        // Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
+        // prefetching: ask for the row after next while this one is drawn.
+        if (py + 2 < e.r1 && count <= 64) {
+            for (int i = 0; i < count; i += 16) {
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * target_->width + i), _MM_HINT_T0);
+                if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + 2 * depth_->width + i), _MM_HINT_T0);
+            }
+        }
+#endif
+        if (normal && depth && alpha == SpanAlpha::Opaque) {
+            // Each pixel either replaces what is there or leaves it: a pure select.
+            CopyWhereVisible<false>(src, dst, depth, count, z);
+        } else if (normal && depth && alpha == SpanAlpha::ZeroOrOpaque) {
+            CopyWhereVisible<true>(src, dst, depth, count, z);
+        } else if (additive && depth && alpha == SpanAlpha::Opaque) {
+            AddWhereVisible(src, dst, depth, count, z);
+        } else {
+            for (int i = 0; i < count; ++i) Shade(src[i], dst + i, depth ? depth + i : nullptr, z);
+        }
+    }
+}
+
+}  // namespace platform
