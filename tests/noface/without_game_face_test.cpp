@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "platform/font.h"
 
 TEST(WithoutTheGameFace, TheSystemMonospaceFaceDraws) {
