@@ -70,6 +70,25 @@ HRESULT DecodeWav(FILE* file, DecodedSound& out) {
     return S_OK;
 }
 
+// libvorbis 1.3.7 leaves a link whose codebooks it cannot set up half set up: asked again,
+// it takes the link for ready and divides by zero in the residue decoding. So each link's
+// decoder is set up once on a scratch state first, and a file with any link that fails is
+// refused before a sample is read. The search for links can find one that reading from the
+// front never reaches (inside another link's packet); it is checked all the same.
+bool EveryLinkSetsUp(OggVorbis_File& vorbis) {
+    for (long link = 0; link < ov_streams(&vorbis); ++link) {
+        vorbis_info* info = ov_info(&vorbis, static_cast<int>(link));
+        vorbis_dsp_state scratch;
+        // On failure libvorbis clears the scratch state itself.
+        if (!info || vorbis_synthesis_init(&scratch, info) != 0) return false;
+        vorbis_dsp_clear(&scratch);
+    }
+    return true;
+}
+
+// A run of holes longer than this is a fault that never clears.
+constexpr int kMaxHolesInARow = 64;
+
 // Decoded whole to 16-bit signed little-endian PCM into a buffer of 2 x samples x channels
 // bytes plus 8192 bytes of spare room. The decoder owns the file once ov_open succeeds.
 HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
@@ -83,30 +102,40 @@ HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
     const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
     if (info && info->rate > 0 && info->rate <= 0xFFFFFFFFl && total > 0 &&
         MakeFormat(static_cast<uint32_t>(info->channels), static_cast<uint32_t>(info->rate), 16,
-                   out.format)) {
+                   out.format) &&
+        EveryLinkSetsUp(vorbis)) {
         // The total is what the stream claims: a size past the largest buffer fails here,
         // before anything is allocated.
         const uint64_t bytes = 2ull * static_cast<uint64_t>(total) * out.format.channels + 8192;
         if (bytes <= platform::kMaxSoundBufferBytes && Allocate(static_cast<uint32_t>(bytes), out)) {
             char block[4096];
             int stream = 0;
-            int failures = 0;
+            int holes = 0;
+            bool failed = false;
             while (out.decoded < out.bytes) {
                 const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
                 if (got == 0) break;
-                if (got < 0) {
-                    // A hole or a damaged page is passed over; a fault that never clears ends
-                    // the read rather than spin.
-                    if (++failures > 64) break;
+                if (got == OV_HOLE) {
+                    // A gap in the pages (a lost or damaged one) is passed over.
+                    if (++holes > kMaxHolesInARow) {
+                        failed = true;
+                        break;
+                    }
                     continue;
                 }
-                failures = 0;
+                if (got < 0) {
+                    // Any other error is the decoder's own: asking again is what crashes it.
+                    failed = true;
+                    break;
+                }
+                holes = 0;
                 uint32_t n = static_cast<uint32_t>(got);
                 if (n > out.bytes - out.decoded) n = out.bytes - out.decoded;
                 std::memcpy(out.data + out.decoded, block, n);
                 out.decoded += n;
             }
-            hr = S_OK;
+            // A stream that fails keeps what it gave, unless that is nothing at all.
+            hr = failed && out.decoded == 0 ? E_FAIL : S_OK;
         }
     }
     ov_clear(&vorbis);

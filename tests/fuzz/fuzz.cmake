@@ -26,6 +26,10 @@ if(TARGET perumia-datagen)
     DEPENDS ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
             ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
             ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt)
+  # The sound tests load the corpus's Ogg Vorbis links that the decoder cannot set up.
+  if(TARGET test_sound)
+    add_dependencies(test_sound perumia_fuzz_corpus)
+  endif()
 endif()
 
 function(perumia_fuzz_target reader)

@@ -1,7 +1,10 @@
 // Seed inputs for the fuzz targets of the game's readers: small, valid files of every kind the
 // readers accept, and a few near-misses beside them (a size that overstates the file, an
-// unknown chunk, an over-long key name, a bad script line, a damaged replay). Everything is computed, so the
-// seeds are the same on every build.
+// unknown chunk, an over-long key name, a bad script line, a damaged replay, Ogg Vorbis links
+// the decoder cannot set up). Everything is computed, so the seeds are the same on every build.
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -179,6 +182,148 @@ void WriteWavSeeds(const fs::path& dir, const Writer& write) {
     write(dir / "change.wav", MakeChangeEffect());
 }
 
+// One logical Ogg stream taken apart into its packets and put together again, so that a
+// packet can be changed and the pages (and their checksums) made anew around it.
+struct OggPacketBytes {
+    Bytes bytes;
+    int64_t granule = -1;
+};
+
+// The packets of a file holding one stream. A page gives the granule position of its last
+// packet only: the others' are worked out from the block sizes, so any paging keeps them right.
+std::vector<OggPacketBytes> OggPackets(const Bytes& file) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(file.size()));
+    std::copy(file.begin(), file.end(), buffer);
+    ogg_sync_wrote(&sync, long(file.size()));
+    ogg_stream_state stream;
+    bool started = false;
+    std::vector<OggPacketBytes> packets;
+    ogg_page page;
+    ogg_packet packet;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        if (!started) ogg_stream_init(&stream, ogg_page_serialno(&page));
+        started = true;
+        ogg_stream_pagein(&stream, &page);
+        while (ogg_stream_packetout(&stream, &packet) == 1)
+            packets.push_back({Bytes(packet.packet, packet.packet + packet.bytes), packet.granulepos});
+    }
+    if (started) ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    if (packets.size() < 4) Fail("an Ogg Vorbis seed without audio");
+
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    long previous = 0;
+    int64_t granule = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ogg_packet p{};
+        p.packet = packets[i].bytes.data();
+        p.bytes = long(packets[i].bytes.size());
+        p.b_o_s = i == 0;
+        if (i < 3) {
+            if (vorbis_synthesis_headerin(&info, &comment, &p) != 0) Fail("a bad Ogg Vorbis seed header");
+            packets[i].granule = 0;
+            continue;
+        }
+        // Each block overlaps half of the one before: a quarter of each size is new.
+        const long size = vorbis_packet_blocksize(&info, &p);
+        if (previous != 0) granule += previous / 4 + size / 4;
+        previous = size;
+        if (packets[i].granule < 0) packets[i].granule = granule;
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return packets;
+}
+
+// Pages for `packets` as the encoder lays them out (the first header alone, the other two
+// together, then the audio). With `lastAlone` the last packet gets a page of its own, which
+// holds up to 65024 bytes.
+Bytes OggPages(uint32_t serial, const std::vector<OggPacketBytes>& packets, bool lastAlone) {
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, int(serial));
+    Bytes out;
+    ogg_page page;
+    auto putPage = [&] {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ogg_packet p{};
+        p.packet = const_cast<uint8_t*>(packets[i].bytes.data());
+        p.bytes = long(packets[i].bytes.size());
+        p.b_o_s = i == 0;
+        p.e_o_s = i + 1 == packets.size();
+        p.granulepos = packets[i].granule;
+        p.packetno = int64_t(i);
+        const bool alone = lastAlone && p.e_o_s;
+        if (alone)
+            while (ogg_stream_flush(&stream, &page) != 0) putPage();
+        ogg_stream_packetin(&stream, &p);
+        if (i == 2) {
+            while (ogg_stream_flush(&stream, &page) != 0) putPage();
+        } else if (alone) {
+            while (ogg_stream_flush_fill(&stream, &page, 65536) != 0) putPage();
+        } else if (i > 2) {
+            while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) putPage();
+    ogg_stream_clear(&stream);
+    return out;
+}
+
+// Bit `at` of a packet, the way Vorbis packs them: from the lowest bit of each byte up.
+uint32_t PacketBits(const Bytes& packet, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i, ++at) {
+        if (at / 8 >= packet.size()) Fail("an Ogg Vorbis setup header cut short");
+        value |= uint32_t(packet[at / 8] >> (at % 8) & 1) << i;
+    }
+    return value;
+}
+
+// The stream with one bit of its first codebook's first code length flipped: the header still
+// reads, but the lengths no longer make a whole Huffman tree, and setting the decoder up fails.
+std::vector<OggPacketBytes> WithBrokenCodebook(std::vector<OggPacketBytes> packets) {
+    Bytes& setup = packets[2].bytes;
+    // "\x05vorbis", the book count less one, then the first book: its sync pattern, dimensions,
+    // entries, the ordered flag, the sparse flag, and the lengths less one in 5 bits each.
+    constexpr size_t kBook = 64;
+    if (PacketBits(setup, kBook, 24) != 0x564342 || PacketBits(setup, kBook + 40, 24) < 2 ||
+        PacketBits(setup, kBook + 64, 2) != 0)
+        Fail("the seed's first codebook is not a plain list of lengths");
+    constexpr size_t kFirstLength = kBook + 66;
+    setup[kFirstLength / 8] ^= uint8_t(1u << (kFirstLength % 8));
+    return packets;
+}
+
+// A good stream whose last audio packet carries, after its own bits, a whole second stream
+// whose codebook is broken. Read from front to back the file holds one stream, some filler and
+// a third good stream; libvorbisfile's search for links lands inside that packet (the page
+// holding it is most of the file) and counts the hidden stream as a link of its own. The filler
+// puts the third stream more than 64 KiB past the big page's start, so that the search back
+// for the hidden stream's last page starts inside that page and finds it (from before the page
+// it would never find one, and libvorbisfile 1.3.7 would search on for ever).
+Bytes WithHiddenBadLink(const Bytes& good, const Bytes& bad, const Bytes& after) {
+    std::vector<OggPacketBytes> packets = OggPackets(good);
+    const Bytes hidden = OggPages(0x6C696E6B, WithBrokenCodebook(OggPackets(bad)), false);
+    Bytes& last = packets.back().bytes;
+    constexpr size_t kPacketLimit = 65024;  // 255 lacing values on one page
+    if (last.size() + hidden.size() > kPacketLimit) Fail("the hidden stream does not fit in a page");
+    last.resize(kPacketLimit - hidden.size(), 0);
+    last.insert(last.end(), hidden.begin(), hidden.end());
+    Bytes out = OggPages(0x70726D61, packets, true);
+    out.resize(out.size() + 1024, 0);
+    const Bytes third = OggPages(0x74687264, OggPackets(after), false);
+    out.insert(out.end(), third.begin(), third.end());
+    return out;
+}
+
 void WriteOggSeeds(const fs::path& dir, const Writer& write) {
     write(dir / "mono.ogg", EncodeOgg(Tone(2205, 1, 440.0), 1, 44100));
     write(dir / "stereo.ogg", EncodeOgg(Tone(4410, 2, 330.0), 2, 44100));
@@ -188,6 +333,12 @@ void WriteOggSeeds(const fs::path& dir, const Writer& write) {
     const Bytes second = EncodeOgg(Tone(1024, 2, 550.0), 2, 44100);
     chained.insert(chained.end(), second.begin(), second.end());
     write(dir / "chained.ogg", chained);
+    // Links the decoder cannot set up: one at the start, one that only a seek finds.
+    const Bytes stereo = EncodeOgg(Tone(4410, 2, 330.0), 2, 44100);
+    write(dir / "broken_codebook.ogg", OggPages(0x70726D61, WithBrokenCodebook(OggPackets(stereo)), false));
+    write(dir / "hidden_bad_link.ogg",
+          WithHiddenBadLink(EncodeOgg(Tone(2205, 1, 440.0), 1, 44100), stereo,
+                            EncodeOgg(Tone(1024, 2, 550.0), 2, 44100)));
 }
 
 void WriteBmpSeeds(const fs::path& dir, const Writer& write) {
