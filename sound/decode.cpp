@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <new>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -70,11 +71,55 @@ HRESULT DecodeWav(FILE* file, DecodedSound& out) {
     return S_OK;
 }
 
+// Whether a whole Ogg page starts at `at`: the capture pattern, a header and body inside the
+// file, and the checksum right. This is what libogg takes for a page wherever it looks.
+size_t PageLengthAt(const uint8_t* file, size_t size, size_t at) {
+    if (size - at < 27 || std::memcmp(file + at, "OggS", 4) != 0) return 0;
+    const size_t headerLength = 27 + file[at + 26];
+    if (size - at < headerLength) return 0;
+    size_t length = headerLength;
+    for (size_t i = 27; i < headerLength; ++i) length += file[at + i];
+    if (size - at < length) return 0;
+    uint8_t header[27 + 255];
+    std::memcpy(header, file + at, headerLength);
+    ogg_page page{header, static_cast<long>(headerLength), const_cast<uint8_t*>(file + at + headerLength),
+                  static_cast<long>(length - headerLength)};
+    ogg_page_checksum_set(&page);
+    return std::memcmp(header + 22, file + at + 22, 4) == 0 ? length : 0;
+}
+
+// libvorbisfile 1.3.7 finds the links of a file by seeking into the middle and taking the next
+// page it meets there, so it also finds a page hidden inside another page's body, which reading
+// from the front never meets; then, looking back for that link's last page, it can walk to the
+// start of the file and search on for ever. No encoder writes a page inside another: a file
+// holding one is refused before libvorbisfile sees it.
+bool NoPageInsideAnother(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(file);
+    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    const size_t size = static_cast<size_t>(end);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    if (!bytes || std::fread(bytes.get(), 1, size, file) != size || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    const uint8_t* data = bytes.get();
+    size_t at = 0;
+    while (at < size) {
+        const size_t length = PageLengthAt(data, size, at);
+        if (length == 0) {
+            ++at;  // not a page here: libogg looks on byte by byte
+            continue;
+        }
+        for (size_t inside = at + 1; inside < at + length; ++inside)
+            if (data[inside] == 'O' && PageLengthAt(data, size, inside) != 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 // libvorbis 1.3.7 leaves a link whose codebooks it cannot set up half set up: asked again,
 // it takes the link for ready and divides by zero in the residue decoding. So each link's
 // decoder is set up once on a scratch state first, and a file with any link that fails is
-// refused before a sample is read. The search for links can find one that reading from the
-// front never reaches (inside another link's packet); it is checked all the same.
+// refused before a sample is read, whichever link it is.
 bool EveryLinkSetsUp(OggVorbis_File& vorbis) {
     for (long link = 0; link < ov_streams(&vorbis); ++link) {
         vorbis_info* info = ov_info(&vorbis, static_cast<int>(link));
@@ -93,7 +138,7 @@ constexpr int kMaxHolesInARow = 64;
 // bytes plus 8192 bytes of spare room. The decoder owns the file once ov_open succeeds.
 HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
     OggVorbis_File vorbis;
-    if (ov_open(file, &vorbis, nullptr, 0) < 0) {
+    if (!NoPageInsideAnother(file) || ov_open(file, &vorbis, nullptr, 0) < 0) {
         std::fclose(file);
         return E_FAIL;
     }

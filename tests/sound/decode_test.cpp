@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "sound/fixtures.h"
 #include "sound/sound.h"
+#include "tools/datagen/ogg_encoder.h"
 
 namespace {
 
@@ -82,16 +86,18 @@ protected:
     std::unique_ptr<Csound> sound;
 };
 
-// The corpus tool's two shapes that crashed the game at start: a codebook whose lengths make
-// no whole Huffman tree (one bit flipped), and such a link hidden inside an audio packet of a
-// good one. Each is refused as the music and as an effect; the row stays empty and the rest
-// of the bank plays on.
-TEST_F(Decode, LinksTheDecoderCannotSetUpAreRefused) {
+// The corpus tool's shapes that stopped the game at start: a codebook whose lengths make no
+// whole Huffman tree (one bit flipped) in the first link or in the second, and such a link
+// hidden inside an audio packet of a good one, once where libvorbisfile's search for links
+// finds it and once where that search would never end. Each is refused as the music and as an
+// effect; the row stays empty and the rest of the bank plays on.
+TEST_F(Decode, BadLinksAndHiddenPagesAreRefused) {
     struct Row {
         int row;
         const char* name;
     };
-    for (const char* fixture : {"broken_codebook.ogg", "hidden_bad_link.ogg"}) {
+    for (const char* fixture : {"broken_codebook.ogg", "broken_second_link.ogg", "hidden_bad_link.ogg",
+                                "hidden_bad_link_endless_search.ogg"}) {
         ASSERT_TRUE(std::filesystem::exists(CorpusOgg(fixture))) << CorpusOgg(fixture);
         for (const Row& r : {Row{kCueMusic, "bgm"}, Row{kCueHit, "hit"}}) {
             const auto path = dir.path() / "data" / (std::string(r.name) + ".ogg");
@@ -139,13 +145,16 @@ std::set<int> SerialsFromTheFront(const std::filesystem::path& path) {
 
 // The fixtures keep their shapes: the headers read and only the decoder's set-up fails, and
 // the hidden link is one that libvorbisfile's search finds but reading from the front does not.
+// (The one whose search never ends is left out: libvorbisfile cannot open it.)
 TEST(DecodeFixtures, TheBadLinksAreWhereOnlyTheSetUpMeetsThem) {
     struct Shape {
         const char* fixture;
         long links;
         int badLink;
         size_t serialsFromTheFront;
-    } shapes[] = {{"broken_codebook.ogg", 1, 0, 1}, {"hidden_bad_link.ogg", 3, 1, 2}};
+    } shapes[] = {{"broken_codebook.ogg", 1, 0, 1},
+                  {"broken_second_link.ogg", 2, 1, 2},
+                  {"hidden_bad_link.ogg", 3, 1, 2}};
     for (const Shape& s : shapes) {
         const auto path = CorpusOgg(s.fixture);
         OggVorbis_File vorbis;
@@ -159,6 +168,136 @@ TEST(DecodeFixtures, TheBadLinksAreWhereOnlyTheSetUpMeetsThem) {
         }
         ov_clear(&vorbis);
         EXPECT_EQ(SerialsFromTheFront(path).size(), s.serialsFromTheFront) << s.fixture;
+    }
+}
+
+// The length of the page at `at`, its header and its body.
+size_t PageLength(const std::vector<uint8_t>& file, size_t at) {
+    size_t length = 27 + file[at + 26];
+    for (size_t i = 0; i < file[at + 26]; ++i) length += file[at + 27 + i];
+    return length;
+}
+
+// Sets the checksum of the page at `at` after its bytes were changed.
+void FixChecksum(std::vector<uint8_t>& file, size_t at) {
+    const size_t header = 27 + file[at + 26];
+    ogg_page page{file.data() + at, static_cast<long>(header), file.data() + at + header,
+                  static_cast<long>(PageLength(file, at) - header)};
+    ogg_page_checksum_set(&page);
+}
+
+// Only a whole page (its checksum right) inside another page's body is refused: the capture
+// pattern alone, as any packet may hold by chance, is not.
+TEST_F(Decode, APageInsideAnotherIsRefused) {
+    const auto ogg = dir.path() / "tone.ogg";
+    soundtest::WriteOgg(ogg, 1, 22050, 20000);
+    std::vector<uint8_t> good;
+    {
+        FILE* file = std::fopen(ogg.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        for (int c; (c = std::fgetc(file)) != EOF;) good.push_back(static_cast<uint8_t>(c));
+        std::fclose(file);
+    }
+    // The first page (the identification header) is 58 bytes, whole on its own; the last
+    // page's body is audio.
+    const size_t first = 27 + good[26] + good[27];
+    ASSERT_EQ(first, 58u);
+    size_t last = good.size();
+    while (last > 0 && std::memcmp(good.data() + last, "OggS", 4) != 0) --last;
+    const size_t body = last + 27 + good[last + 26];
+    ASSERT_GT(good.size() - body, first + 8);
+
+    struct Case {
+        const char* what;
+        size_t bytes;   // of the first page, copied into the last page's body
+        platform::HRESULT result;
+    } cases[] = {{"the capture pattern and a header", 27, S_OK}, {"a whole page", 58, E_FAIL}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = good;
+        std::copy(good.begin(), good.begin() + static_cast<long>(c.bytes), file.begin() + static_cast<long>(body + 4));
+        FixChecksum(file, last);
+        soundtest::WriteFile(ogg, file);
+        DecodedSound decoded;
+        EXPECT_EQ(DecodeSoundFile(ogg.c_str(), decoded), c.result) << c.what;
+        EXPECT_EQ(decoded.data != nullptr, c.result == S_OK) << c.what;
+    }
+}
+
+// Every sample of a file, read with libvorbisfile alone from the first call to the end.
+std::vector<uint8_t> ReadToTheEnd(const std::filesystem::path& path) {
+    std::vector<uint8_t> pcm;
+    OggVorbis_File vorbis;
+    if (ov_fopen(path.c_str(), &vorbis) != 0) return pcm;
+    char block[4096];
+    int stream = 0;
+    for (long got; (got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream)) != 0;) {
+        if (got < 0) {
+            pcm.clear();
+            break;
+        }
+        pcm.insert(pcm.end(), block, block + got);
+    }
+    ov_clear(&vorbis);
+    return pcm;
+}
+
+// The checks before reading refuse no good file and change no sample: the game's music, the
+// corpus's single-link files and streams encoded at several qualities, rates and channel counts
+// decode to exactly what libvorbisfile gives read straight through, then silence.
+TEST(DecodeSamples, GoodFilesGiveTheDecodersOwnSamples) {
+    soundtest::TempDir dir;
+    const char* build = std::getenv("PERUMIA_BUILD_DIR");
+    const std::filesystem::path base = build ? build : ".";
+    std::vector<std::filesystem::path> files = {base / "data" / "bgm.ogg", CorpusOgg("mono.ogg"),
+                                                CorpusOgg("stereo.ogg")};
+    struct Encoding {
+        float quality;
+        long rate;
+        int channels;
+    } encodings[] = {{-0.1f, 8000, 1}, {0.0f, 11025, 2}, {0.3f, 22050, 1}, {0.5f, 32000, 2},
+                     {0.7f, 44100, 2}, {1.0f, 48000, 1}, {0.4f, 96000, 2}};
+    for (const Encoding& e : encodings) {
+        const long frames = e.rate * 3 / 2;
+        std::vector<double> samples(static_cast<size_t>(frames) * e.channels);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double t = static_cast<double>(i / e.channels) / e.rate;
+            samples[i] = 0.3 * std::sin(2.0 * M_PI * (220.0 + 330.0 * (i % e.channels)) * t) +
+                         0.1 * std::sin(2.0 * M_PI * 3100.0 * t * t);
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "q%.1f_%ld_%d.ogg", e.quality, e.rate, e.channels);
+        files.push_back(dir.path() / name);
+        const std::vector<uint8_t> ogg = EncodeOgg(samples, e.channels, e.rate, e.quality);
+        ASSERT_FALSE(ogg.empty()) << files.back();
+        soundtest::WriteFile(files.back(), ogg);
+    }
+    // Two links one after the other: the second stream again under a serial number of its own.
+    {
+        std::vector<uint8_t> chained = EncodeOgg(std::vector<double>(2 * 30000, 0.2), 2, 44100, 0.4f);
+        std::vector<uint8_t> second = EncodeOgg(std::vector<double>(2 * 20000, -0.1), 2, 44100, 0.4f);
+        for (size_t at = 0; at + 27 <= second.size(); at += PageLength(second, at)) {
+            ++second[at + 14];  // the serial number's low byte
+            FixChecksum(second, at);
+        }
+        chained.insert(chained.end(), second.begin(), second.end());
+        files.push_back(dir.path() / "two_links.ogg");
+        soundtest::WriteFile(files.back(), chained);
+        OggVorbis_File vorbis;
+        ASSERT_EQ(ov_fopen(files.back().c_str(), &vorbis), 0);
+        EXPECT_EQ(ov_streams(&vorbis), 2);
+        ov_clear(&vorbis);
+    }
+    for (const auto& file : files) {
+        const std::vector<uint8_t> expected = ReadToTheEnd(file);
+        ASSERT_FALSE(expected.empty()) << file;
+        DecodedSound decoded;
+        ASSERT_EQ(DecodeSoundFile(file.c_str(), decoded), S_OK) << file;
+        EXPECT_GE(decoded.bytes, expected.size()) << file;
+        ASSERT_EQ(decoded.decoded, expected.size()) << file;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.data)) << file;
+        EXPECT_TRUE(std::all_of(decoded.data + decoded.decoded, decoded.data + decoded.bytes,
+                                [](uint8_t b) { return b == 0; }))
+            << file;
     }
 }
 

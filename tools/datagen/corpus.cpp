@@ -303,13 +303,14 @@ std::vector<OggPacketBytes> WithBrokenCodebook(std::vector<OggPacketBytes> packe
 }
 
 // A good stream whose last audio packet carries, after its own bits, a whole second stream
-// whose codebook is broken. Read from front to back the file holds one stream, some filler and
-// a third good stream; libvorbisfile's search for links lands inside that packet (the page
-// holding it is most of the file) and counts the hidden stream as a link of its own. The filler
-// puts the third stream more than 64 KiB past the big page's start, so that the search back
-// for the hidden stream's last page starts inside that page and finds it (from before the page
-// it would never find one, and libvorbisfile 1.3.7 would search on for ever).
-Bytes WithHiddenBadLink(const Bytes& good, const Bytes& bad, const Bytes& after) {
+// whose codebook is broken, then `filler` zero bytes and a third good stream. Read from front
+// to back the file holds the first stream and the third; libvorbisfile's search for links
+// lands inside that packet (the page holding it is most of the file) and counts the hidden
+// stream as a link of its own. With 1024 bytes of filler the third stream starts more than
+// 64 KiB past the big page's start, so the search back for the hidden stream's last page
+// starts inside that page and finds it; without, it starts before the page, never finds one,
+// and libvorbisfile 1.3.7 searches on for ever.
+Bytes WithHiddenBadLink(const Bytes& good, const Bytes& bad, const Bytes& after, size_t filler) {
     std::vector<OggPacketBytes> packets = OggPackets(good);
     const Bytes hidden = OggPages(0x6C696E6B, WithBrokenCodebook(OggPackets(bad)), false);
     Bytes& last = packets.back().bytes;
@@ -318,7 +319,7 @@ Bytes WithHiddenBadLink(const Bytes& good, const Bytes& bad, const Bytes& after)
     last.resize(kPacketLimit - hidden.size(), 0);
     last.insert(last.end(), hidden.begin(), hidden.end());
     Bytes out = OggPages(0x70726D61, packets, true);
-    out.resize(out.size() + 1024, 0);
+    out.resize(out.size() + filler, 0);
     const Bytes third = OggPages(0x74687264, OggPackets(after), false);
     out.insert(out.end(), third.begin(), third.end());
     return out;
@@ -333,12 +334,19 @@ void WriteOggSeeds(const fs::path& dir, const Writer& write) {
     const Bytes second = EncodeOgg(Tone(1024, 2, 550.0), 2, 44100);
     chained.insert(chained.end(), second.begin(), second.end());
     write(dir / "chained.ogg", chained);
-    // Links the decoder cannot set up: one at the start, one that only a seek finds.
+    // Links the decoder cannot set up: at the start, after a good one, and hidden in a good
+    // one's packet where only a seek finds it (once where the search for links ends).
     const Bytes stereo = EncodeOgg(Tone(4410, 2, 330.0), 2, 44100);
-    write(dir / "broken_codebook.ogg", OggPages(0x70726D61, WithBrokenCodebook(OggPackets(stereo)), false));
-    write(dir / "hidden_bad_link.ogg",
-          WithHiddenBadLink(EncodeOgg(Tone(2205, 1, 440.0), 1, 44100), stereo,
-                            EncodeOgg(Tone(1024, 2, 550.0), 2, 44100)));
+    const std::vector<OggPacketBytes> broken = WithBrokenCodebook(OggPackets(stereo));
+    write(dir / "broken_codebook.ogg", OggPages(0x70726D61, broken, false));
+    Bytes afterGood = EncodeOgg(Tone(2205, 1, 440.0), 1, 44100);
+    const Bytes brokenLink = OggPages(0x6C696E6B, broken, false);
+    afterGood.insert(afterGood.end(), brokenLink.begin(), brokenLink.end());
+    write(dir / "broken_second_link.ogg", afterGood);
+    for (size_t filler : {size_t(1024), size_t(0)})
+        write(dir / (filler ? "hidden_bad_link.ogg" : "hidden_bad_link_endless_search.ogg"),
+              WithHiddenBadLink(EncodeOgg(Tone(2205, 1, 440.0), 1, 44100), stereo,
+                                EncodeOgg(Tone(1024, 2, 550.0), 2, 44100), filler));
 }
 
 void WriteBmpSeeds(const fs::path& dir, const Writer& write) {
