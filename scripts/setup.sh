@@ -8,6 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
+  debhelper dpkg-dev devscripts fakeroot lintian desktop-file-utils appstream
   "$@"
 )
 missing=()

@@ -32,9 +32,18 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 build_and_test Sanitizer build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON \
   -DPERUMIA_BENCH=OFF
 
+# The Debian package, built the way Debian builds packages, then checked with lintian and the
+# desktop entry and AppStream validators.
+echo "== Debian package (build-package)"
+if ! bash scripts/package.sh; then
+  failed+=("package: build")
+elif ! bash tests/package/check_package.sh build-package; then
+  failed+=("package: checks")
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED:" >&2
   printf '  %s\n' "${failed[@]}" >&2
   exit 1
 fi
-echo "Both builds passed: Release and Sanitizer."
+echo "Both builds and the package passed: Release, Sanitizer, package."

@@ -57,6 +57,8 @@ public:
     }
 
 private:
+    // Plain text goes in as it is: no format string that is not a literal.
+    void Append(const char* text) { line_ += text; }
     template <typename... Args>
     void Append(const char* format, Args... args) {
         char buffer[256];

@@ -339,6 +339,44 @@ TEST(Icon, SixteenColourBmpAndItsEnlargedPng) {
     EXPECT_EQ(png[0] >> 24, 0u);  // the rounded corner
 }
 
+// The scalable icon paints the same 32 x 32 picture as the PNG, square by square.
+TEST(Icon, ScalableIconPaintsThePngsPicture) {
+    const std::vector<uint8_t> bytes = ReadBytes(DataDir() / "perumia.svg");
+    const std::string svg(bytes.begin(), bytes.end());
+    ASSERT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+
+    std::vector<uint32_t> painted(32 * 32, 0);
+    int rects = 0;
+    for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
+        int x = -1, y = -1, w = 0, h = 0;
+        unsigned rgb = 0;
+        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%6x\"/>",
+                              &x, &y, &w, &h, &rgb), 5)
+            << svg.substr(at, 60);
+        ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 32 && y + h <= 32) << svg.substr(at, 60);
+        for (int row = y; row < y + h; ++row) {
+            for (int col = x; col < x + w; ++col) {
+                EXPECT_EQ(painted[size_t(row) * 32 + col], 0u) << "painted twice: " << col << "," << row;
+                painted[size_t(row) * 32 + col] = 0xFF000000u | rgb;
+            }
+        }
+        ++rects;
+    }
+    EXPECT_LT(rects, 32 * 32 / 2);  // runs of a colour, not a square per pixel
+
+    int width = 0, height = 0;
+    const std::vector<uint32_t> png = ReadPng(DataDir() / "perumia.png", width, height);
+    ASSERT_EQ(width, 256);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const uint32_t p = png[size_t(y * 8) * 256 + x * 8];
+            EXPECT_EQ(painted[size_t(y) * 32 + x], p >> 24 == 0 ? 0u : p) << x << "," << y;
+        }
+    }
+}
+
 TEST(Generator, SameBytesOnEveryRun) {
     const fs::path generator = BuildDir() / "tools" / "datagen" / "perumia-datagen";
     ASSERT_TRUE(fs::exists(generator)) << generator;
@@ -370,6 +408,6 @@ TEST(Generator, SameBytesOnEveryRun) {
         }
         ++files;
     }
-    EXPECT_EQ(files, 7 + 16 + 1);
+    EXPECT_EQ(files, 8 + 16 + 1);
     fs::remove_all(root);
 }

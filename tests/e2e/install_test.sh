@@ -10,8 +10,10 @@ export ALSOFT_DRIVERS=null XDG_RUNTIME_DIR="$work"
 . "$(dirname "$0")/lib.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
-for f in bin/perumia lib/perumia/perumia lib/perumia/data/chara.bmp lib/perumia/data/bgm.ogg \
-         lib/perumia/data/commons/diktochar.txt share/icons/hicolor/256x256/apps/perumia.png; do
+for f in bin/perumia bin/perumia-headless lib/perumia/perumia lib/perumia/perumia-headless \
+         lib/perumia/data/chara.bmp lib/perumia/data/bgm.ogg lib/perumia/data/commons/diktochar.txt \
+         share/icons/hicolor/256x256/apps/perumia.png share/icons/hicolor/scalable/apps/perumia.svg \
+         share/metainfo/perumia.metainfo.xml share/man/man6/perumia.6; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 grep -qx "Exec=$prefix/bin/perumia" "$prefix/share/applications/perumia.desktop" || fail "desktop entry: wrong Exec"

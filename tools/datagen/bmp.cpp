@@ -1,4 +1,4 @@
-// BMP and PNG encoders for the generated pictures.
+// BMP, PNG and SVG encoders for the generated pictures.
 #include <png.h>
 
 #include <cstdio>
@@ -146,6 +146,35 @@ Bytes EncodePng(const Picture& picture, int scale) {
     for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * w * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes EncodeSvg(const Picture& picture) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                  "viewBox=\"0 0 %d %d\" shape-rendering=\"crispEdges\">\n",
+                  picture.width, picture.height, picture.width, picture.height);
+    Bytes out;
+    PutText(out, text);
+    // One rectangle per run of equal pixels along a row; clear runs are left out.
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width;) {
+            const uint32_t c = picture.at(x, y);
+            int end = x + 1;
+            while (end < picture.width && picture.at(end, y) == c) ++end;
+            const uint32_t alpha = c >> 24;
+            if (alpha != 0 && alpha != 0xFF) Fail("the SVG encoder takes opaque or clear pixels only");
+            if (alpha == 0xFF) {
+                std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%06X\"/>\n",
+                              x, y, end - x, unsigned(c & 0xFFFFFF));
+                PutText(out, text);
+            }
+            x = end;
+        }
+    }
+    PutText(out, "</svg>\n");
     return out;
 }
 

@@ -43,6 +43,8 @@ Bytes EncodeBmp32(const Picture& picture);
 Bytes EncodeBmp4(const IndexedPicture& picture);
 // RGBA; `scale` repeats every pixel scale x scale times (nearest neighbour).
 Bytes EncodePng(const Picture& picture, int scale);
+// One square of side 1 per pixel, in a view box the picture's size; pixels opaque or clear.
+Bytes EncodeSvg(const Picture& picture);
 
 Picture DrawChara();
 Picture DrawRock();

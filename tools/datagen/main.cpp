@@ -1,5 +1,5 @@
 // perumia-datagen: makes the game's data folder, or the icon as a C++ source.
-//   perumia-datagen data DIR          pictures, music, effects and key names under DIR
+//   perumia-datagen data DIR          pictures, music, effects, key names and icons under DIR
 //   perumia-datagen icon-source FILE  the icon BMP as the byte array of game_icon.h
 //   perumia-datagen corpus DIR        seed inputs for the fuzz targets under DIR
 #include <cstdio>
@@ -35,7 +35,9 @@ void MakeData(const fs::path& dir) {
     WriteFile(dir / "change.wav", MakeChangeEffect());
     WriteFile(dir / "hit.wav", MakeHitEffect());
     WriteFile(dir / "commons" / "diktochar.txt", MakeKeyNames());
+    // The icon for menus: 256 px and scalable.
     WriteFile(dir / "perumia.png", EncodePng(IconPicture(DrawIcon()), 8));
+    WriteFile(dir / "perumia.svg", EncodeSvg(IconPicture(DrawIcon())));
 }
 
 void MakeIconSource(const fs::path& file) {
