@@ -5,7 +5,10 @@
 # follows the README there: `bash scripts/play.sh` must build the game and show it, then
 # `bash scripts/test.sh` must pass. The game's window opens on an X server of this machine
 # (Xvfb), as it would on a desktop; a screenshot of it must show the counters, and Escape must
-# end it. Takes a long time, and is not part of the test command.
+# end it. Then, in a third root with nothing but debootstrap's minimal system, a player installs
+# the Debian package that test.sh built (tests/package/fresh_install.sh): apt-get install of the
+# .deb, the game started from several folders, apt-get purge leaving no file behind.
+# Takes a long time, and is not part of the test command.
 #
 # Usage: bash scripts/fresh-machine.sh [COMMIT]   (default: main)
 # Needs root, or sudo. Everything lives in build-fresh/: the roots while they run, the cached
@@ -134,24 +137,12 @@ play_and_look() {
 
 now() { date +%s; }
 
-# One newcomer's run: WHO is root or the sudo user. Prints the step times; fails on the first
-# step that does.
-fresh_run() {
-  local who="$1" start step
-  root="$area/root-$who"
-  start="$(now)"
-  if [ -e "$root" ]; then
-    if grep -q " $root[/ ]" /proc/self/mountinfo; then
-      echo "$root still has something mounted; not deleting it" >&2
-      return 1
-    fi
-    rm -rf "$root"
-  fi
-
-  step="$(now)"
-  debootstrap --variant=minbase --include=git,ca-certificates,sudo --cache-dir="$area/debs" \
-    bookworm "$root" "$mirror" >"$area/$who-debootstrap.log" 2>&1 ||
-    { echo "debootstrap failed: $area/$who-debootstrap.log"; return 1; }
+# make_root WHO [DEBOOTSTRAP-OPTIONS...]: a minimal Debian 12 root in $root from this machine's
+# archive, with the updates and security suites, and the file systems programs expect.
+make_root() {
+  debootstrap --variant=minbase "${@:2}" --cache-dir="$area/debs" \
+    bookworm "$root" "$mirror" >"$area/$1-debootstrap.log" 2>&1 ||
+    { echo "debootstrap failed: $area/$1-debootstrap.log"; return 1; }
   {
     echo "deb $mirror bookworm main"
     local updates security
@@ -168,6 +159,24 @@ fresh_run() {
   ln -sf pts/ptmx "$root/dev/ptmx"
   mount_in_root /dev/shm -t tmpfs tmpfs -o mode=1777
   [ -c "$root/dev/null" ] || { echo "debootstrap made no device files in $root/dev"; return 1; }
+}
+
+# One newcomer's run: WHO is root or the sudo user. Prints the step times; fails on the first
+# step that does.
+fresh_run() {
+  local who="$1" start step
+  root="$area/root-$who"
+  start="$(now)"
+  if [ -e "$root" ]; then
+    if grep -q " $root[/ ]" /proc/self/mountinfo; then
+      echo "$root still has something mounted; not deleting it" >&2
+      return 1
+    fi
+    rm -rf "$root"
+  fi
+
+  step="$(now)"
+  make_root "$who" --include=git,ca-certificates,sudo || return 1
   echo "  debootstrap: $(($(now) - step)) s"
 
   local home=/root
@@ -192,6 +201,34 @@ fresh_run() {
     return 1
   fi
   echo "  test.sh: $(($(now) - step)) s"
+  # The package the test command built, for a player's install in a root of its own.
+  cp "$root$home"/perumia/build-package/perumia_*.deb "$area/"
+  release_root
+  rm -rf "$root"
+  echo "  all: $(($(now) - start)) s"
+}
+
+# A player's install of that package in a fresh minimal root: apt-get pulls in what the game
+# needs, the game starts from any folder and shows the field, and apt-get purge leaves nothing.
+package_run() {
+  local start deb
+  root="$area/root-package"
+  start="$(now)"
+  deb="$(ls "$area"/perumia_*.deb 2>/dev/null | tail -n 1)"
+  [ -n "$deb" ] || { echo "  no package was built in the runs before"; return 1; }
+  if [ -e "$root" ]; then
+    if grep -q " $root[/ ]" /proc/self/mountinfo; then
+      echo "$root still has something mounted; not deleting it" >&2
+      return 1
+    fi
+    rm -rf "$root"
+  fi
+  make_root package || return 1
+  bash tests/package/fresh_install.sh "$root" "$deb" "$area/package-game.png" >"$area/package-install.log" 2>&1 ||
+    { echo "  the package's install: FAILED; the end of $area/package-install.log:"
+      tail -n 30 "$area/package-install.log"; return 1; }
+  grep -E '^(apt pulled|perumia depends|of them|started from|after the purge)' "$area/package-install.log" |
+    sed 's/^/  /'
   release_root
   rm -rf "$root"
   echo "  all: $(($(now) - start)) s"
@@ -202,14 +239,15 @@ fresh_run() {
 {
   echo "fresh Debian 12 from $mirror, commit $commit"
   status=0
-  for who in root "$user"; do
-    echo "as $who:"
+  rm -f "$area"/perumia_*.deb
+  for who in root "$user" package; do
+    [ "$who" = package ] && echo "a player installing the package:" || echo "as $who:"
     set +e
     (
       set -e
       trap release_root EXIT
       trap 'exit 130' INT TERM
-      fresh_run "$who"
+      if [ "$who" = package ]; then package_run; else fresh_run "$who"; fi
     )
     code=$?
     set -e
