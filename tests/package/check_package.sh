@@ -47,9 +47,14 @@ grep -qx 'Exec=/usr/games/perumia' "$root/usr/share/applications/perumia.desktop
     fail "the desktop entry does not start /usr/games/perumia"
 
 desktop-file-validate "$root/usr/share/applications/perumia.desktop" || fail "desktop-file-validate"
-# The game has no web domain to take a reverse-DNS id from; every other finding fails.
-appstreamcli validate-tree --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info "$root" ||
-    fail "appstreamcli validate-tree"
+# The game has no web domain to take a reverse-DNS id from; every other finding fails, the
+# informational ones too (a missing content rating is one).
+appstreamcli validate-tree --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info "$root" \
+    >"$root.appstream" 2>&1 || fail "appstreamcli validate-tree"
+cat "$root.appstream"
+findings="$(grep -E '^ *[EWIP]: ' "$root.appstream" | grep -v ' cid-desktopapp-is-not-rdns ')"
+[ -z "$findings" ] || fail "appstreamcli: $findings"
+rm -f "$root.appstream"
 
 [ "$failures" -eq 0 ] && echo "package check passed"
 [ "$failures" -eq 0 ]
