@@ -45,6 +45,8 @@ play=""
 
 # Ends what runs inside the root (nothing else lives there), then unmounts it, innermost first.
 release_root() {
+  local -
+  set +e  # a process that ended before its kill must not stop the rest
   [ -n "$play" ] && kill "$play" 2>/dev/null
   play=""
   if [ -n "$root" ]; then
@@ -59,6 +61,13 @@ release_root() {
     umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}"
   done
   mounted=()
+  # And what debootstrap mounted in the root, should it have been stopped halfway.
+  if [ -n "$root" ]; then
+    local point
+    for point in $(awk -v under="$root/" 'index($5, under) == 1 { print $5 }' /proc/self/mountinfo | sort -r); do
+      umount "$point" 2>/dev/null || umount --lazy "$point"
+    done
+  fi
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   xvfb=""
   return 0
@@ -91,6 +100,7 @@ white_count() {
 # screenshot and ends the game with Escape.
 play_and_look() {
   local who="$1" log="$area/$who-play.log" shot="$area/$who-game.png" display win=""
+  : >"$area/display"  # not the number of the run before
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$area/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 600); do [ -s "$area/display" ] && break; sleep 0.05; done
@@ -235,7 +245,8 @@ package_run() {
 }
 
 # Each run in a subshell of its own that stops at its first failing step and always releases
-# its root on the way out.
+# its root on the way out. The summary's tee outlives a Ctrl-C or kill: it keeps the messages of
+# a run being stopped, and that run is not ended by a broken pipe before it released its root.
 {
   echo "fresh Debian 12 from $mirror, commit $commit"
   status=0
@@ -251,6 +262,7 @@ package_run() {
     )
     code=$?
     set -e
+    [ "$code" -ne 130 ] || { echo "  stopped"; exit 130; }  # by Ctrl-C or kill: no further runs
     if [ "$code" -eq 0 ]; then
       echo "  passed"
     else
@@ -259,5 +271,5 @@ package_run() {
     fi
   done
   exit "$status"
-} 2>&1 | tee "$area/summary.txt"
+} 2>&1 | (trap '' INT TERM; exec tee "$area/summary.txt")
 exit "${PIPESTATUS[0]}"
