@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Builds the libraries the game links from Debian's pinned source packages (fetched by
+# scripts/debian-source.sh), for the builds that cannot use the system's own copies.
+#
+#   bash scripts/source-libs.sh KIND BUILD_DIR
+#
+# KIND is one of
+#   web   Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis
+#   fuzz  clang with -fsanitize=fuzzer-no-link,address,undefined: libogg, libvorbis
+#         (link the program with -fsanitize=address,undefined, and -fsanitize=fuzzer for the
+#         fuzz targets)
+#
+# Static libraries, their headers and pkg-config files go to the prefix BUILD_DIR/deps/KIND
+# (include/, lib/, lib/pkgconfig/); the script prints that prefix as its last line. Use it with
+#   PKG_CONFIG_PATH=PREFIX/lib/pkgconfig cmake ...      (pkg_check_modules finds them first)
+# Sources are kept in BUILD_DIR/deps/src, build trees in BUILD_DIR/deps/build-KIND. Each library
+# is built once: a second run finds its stamp in the prefix and does nothing. The stamp holds a
+# checksum of this script and of the source pins, so a change to either rebuilds.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+usage() { echo "usage: $0 web|fuzz BUILD_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || usage
+kind="$1"
+case "$kind" in
+  web) libs=(zlib libpng1.6 freetype libogg libvorbis) ;;
+  fuzz) libs=(libogg libvorbis) ;;
+  *) usage ;;
+esac
+build_dir="$(mkdir -p "$2" && cd "$2" && pwd)"
+deps="$build_dir/deps"
+prefix="$deps/$kind"
+trees="$deps/build-$kind"
+jobs="${JOBS:-$(nproc)}"
+key="$(cat "$0" "$here/debian-source.sh" | sha256sum | cut -c1-16)"
+
+all_built=1
+for name in "${libs[@]}"; do
+  [ "$(cat "$prefix/.built-$name" 2>/dev/null)" = "$key" ] || all_built=0
+done
+if [ $all_built -eq 1 ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+case "$kind" in
+  web)
+    command -v emcmake >/dev/null || { echo "$0: needs emcmake (Debian package emscripten)" >&2; exit 1; }
+    # Debian's emscripten runs its tools on node with Debian's own node modules.
+    export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+    wrap=(emcmake)
+    flags="-O2"
+    ;;
+  fuzz)
+    command -v clang >/dev/null || { echo "$0: needs clang" >&2; exit 1; }
+    export CC=clang CXX=clang++
+    wrap=()
+    # UndefinedBehaviorSanitizer reports in the libraries and goes on (the encoder shifts negative
+    # values left on purpose); UBSAN_OPTIONS=halt_on_error=1 makes every report stop the run.
+    flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined"
+    ;;
+esac
+
+# The sources; debian-source.sh prints one folder per name, in order.
+mapfile -t sources < <(bash "$here/debian-source.sh" "$deps" "${libs[@]}")
+mkdir -p "$prefix" "$trees"
+
+build() {  # NAME SOURCE-FOLDER CMAKE-ARGS...
+  local name="$1" src="$2"
+  shift 2
+  [ "$(cat "$prefix/.built-$name" 2>/dev/null)" = "$key" ] && return
+  echo "== $kind: $name" >&2
+  rm -rf "${trees:?}/$name"
+  "${wrap[@]}" cmake -S "$src" -B "$trees/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_EXE_LINKER_FLAGS="${link_flags:-}" "$@" >"$trees/$name.log" 2>&1 ||
+    { tail -30 "$trees/$name.log" >&2; echo "$0: $name: configure failed" >&2; exit 1; }
+  cmake --build "$trees/$name" -j "$jobs" >>"$trees/$name.log" 2>&1 &&
+    cmake --install "$trees/$name" >>"$trees/$name.log" 2>&1 ||
+    { tail -30 "$trees/$name.log" >&2; echo "$0: $name: build failed" >&2; exit 1; }
+  echo "$key" > "$prefix/.built-$name"
+}
+
+[ "$kind" = fuzz ] && link_flags="-fsanitize=address,undefined"
+declare -A src
+for i in "${!libs[@]}"; do src[${libs[$i]}]="${sources[$i]}"; done
+
+for name in "${libs[@]}"; do
+  case "$name" in
+    zlib)
+      build zlib "${src[zlib]}"
+      # zlib installs a shared copy beside the static one; the static one is the one to find.
+      rm -f "$prefix"/lib/libz.so* "$prefix"/lib/libz.dylib
+      [ -f "$prefix/lib/libz.a" ] || cp "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a" 2>/dev/null || true
+      ;;
+    libpng1.6)
+      build libpng1.6 "${src[libpng1.6]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" \
+        -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+      ;;
+    freetype)
+      # The game reads TrueType faces only: no compressed fonts, no colour glyphs, no shaping.
+      build freetype "${src[freetype]}" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+        -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+      ;;
+    libogg)
+      # CMake's size checks run a test program, which under Emscripten is JavaScript: give the
+      # sizes outright there (wasm32's). Natively the checks run as they are.
+      sizes=()
+      if [ "$kind" = web ]; then
+        for t in INT16:2 UINT16:2 INT32:4 UINT32:4 INT64:8 SHORT:2 INT:4 LONG:4 LONG_LONG:8; do
+          sizes+=(-DHAVE_${t%%:*}_SIZE=TRUE -D${t%%:*}_SIZE=${t##*:})
+        done
+        sizes+=(-DHAVE_U_INT16_SIZE=FALSE -DHAVE_U_INT32_SIZE=FALSE)
+      fi
+      build libogg "${src[libogg]}" -DINSTALL_DOCS=OFF "${sizes[@]}"
+      ;;
+    libvorbis)
+      build libvorbis "${src[libvorbis]}" -DOGG_ROOT="$prefix" \
+        -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a"
+      ;;
+  esac
+done
+# Only static libraries here: what a library needs privately, its users need too.
+for pc in "$prefix"/lib/pkgconfig/*.pc; do
+  awk '/^Requires\.private:/ { sub(/\.private/, "") }
+       /^Libs\.private:/ { sub(/^Libs\.private:/, ""); private = private $0; next }
+       { line[n++] = $0 }
+       END { for (i = 0; i < n; i++) print line[i] (line[i] ~ /^Libs:/ ? private : "") }' \
+    "$pc" > "$pc.new" && mv "$pc.new" "$pc"
+done
+echo "$prefix"
