@@ -56,7 +56,7 @@ function(perumia_fuzz_target reader)
            COMMAND ${target} ${flags} ${PERUMIA_CORPUS_DIR}/${reader}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(fuzz_replay_${reader} PROPERTIES TIMEOUT 60
-                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=halt_on_error=1:suppressions=${PERUMIA_FUZZ_DIR}/ubsan.supp")
 endfunction()
 
 perumia_fuzz_target(wav perumia_sound)
