@@ -36,13 +36,15 @@ public:
     // The back end for the game: `inner`, replaying and recording as asked.
     platform::Backend& Wrap(platform::Backend& inner);
     // Ends the recording and says on stderr how a replay ended when it did not fit the game.
-    // False when the recording could not be written whole, or the replay did not fit.
+    // A game that never started leaves the recording's file as it was (none when there was
+    // none). False when the recording could not be written whole, or the replay did not fit.
     bool Finish();
 
     const platform::ReplayingBackend* replaying() const { return replaying_; }
 
 private:
     std::string recordPath_;
+    bool createdRecording_ = false;  // the file was not there before
     bool replay_ = false;
     platform::Replay replayFile_;
     platform::ReplayWriter* writer_ = nullptr;

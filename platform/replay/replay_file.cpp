@@ -1,5 +1,7 @@
 #include "platform/replay/replay_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -366,17 +368,28 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
     return true;
 }
 
-ReplayWriter::ReplayWriter(std::FILE* file) : file_(file) {
-    crc_ = Crc(0, nullptr, 0);
-    const std::string head = std::string(kReplayMagic) + " " + std::to_string(kReplayVersion) + "\n";
-    Put(head.data(), head.size());
-}
+ReplayWriter::ReplayWriter(std::FILE* file) : file_(file) { crc_ = Crc(0, nullptr, 0); }
 
 ReplayWriter::~ReplayWriter() {
     if (file_) std::fclose(file_);
 }
 
+// A file opened for appending is emptied here, when the game has started; a pipe or a
+// device is written as it is.
+void ReplayWriter::Start() {
+    started_ = true;
+    struct stat status;
+    if (fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) &&
+        ftruncate(fileno(file_), 0) != 0) {
+        failed_ = true;
+        return;
+    }
+    const std::string head = std::string(kReplayMagic) + " " + std::to_string(kReplayVersion) + "\n";
+    Put(head.data(), head.size());
+}
+
 void ReplayWriter::Put(const char* text, size_t length) {
+    if (!started_ && file_) Start();
     if (!ok()) return;
     if (std::fwrite(text, 1, length, file_) != length) {
         failed_ = true;

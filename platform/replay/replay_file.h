@@ -88,7 +88,9 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error);
 // controller state it wrote, so that each read is written as what changed.
 class ReplayWriter {
 public:
-    // Starts the file with its first line. The writer owns `file` and closes it in Finish.
+    // The writer owns `file` and closes it in Finish. Nothing is written before the first
+    // reading: then a regular file is emptied and started with its first line, so that a game
+    // that never starts (a second copy) leaves the file as it was.
     explicit ReplayWriter(std::FILE* file);
     ~ReplayWriter();
     ReplayWriter(const ReplayWriter&) = delete;
@@ -111,13 +113,17 @@ public:
 
     // False once a write has failed; nothing more is written then.
     bool ok() const { return file_ != nullptr && !failed_; }
+    // True once the file was started.
+    bool started() const { return started_; }
 
 private:
     void Token(const char* text, size_t length);
     void Token(const char* text);
     void Put(const char* text, size_t length);
+    void Start();
 
     std::FILE* file_;
+    bool started_ = false;
     bool failed_ = false;
     bool lineStarted_ = false;  // a token is on the current line already
     int frames_ = 0;

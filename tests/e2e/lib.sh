@@ -29,6 +29,18 @@ find_window() {
     return 1
 }
 
+# Answers the message box of a second copy (where one can be shown) with Return, until the
+# copy PID has ended or 10 s have passed.
+answer_box() {
+    local box
+    for _ in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || break
+        box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
+        if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
+        sleep 0.2
+    done
+}
+
 # A press held across a few frames, as a player's is.
 tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 

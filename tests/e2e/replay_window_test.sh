@@ -22,6 +22,15 @@ trap cleanup EXIT
 pid=$!
 win="$(find_window "$pid" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window to play in"; cat "$work/game.err"; exit 1; }
+# A second copy started by mistake with the same file spoils nothing: it says the game runs
+# already, and nothing of the replay it was to show.
+"$game" --record "$work/game.replay" --replay "$(dirname "$0")/../golden/window.replay" \
+    >/dev/null 2>"$work/second.err" &
+second=$!
+answer_box "$second"
+await_exit "$second" "the second copy did not end"
+grep -q "多重起動ですよ！" "$work/second.err" || fail "the second copy did not say the game runs already"
+grep -q "replay" "$work/second.err" && fail "the second copy spoke of the replay: $(cat "$work/second.err")"
 xdotool windowfocus --sync "$win"
 sleep 0.5
 xdotool keydown Up; sleep 0.25; xdotool keyup Up

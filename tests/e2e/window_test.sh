@@ -40,13 +40,7 @@ cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/w
 # A second copy refuses to start and leaves the first running.
 "$game" >"$work/second.out" 2>"$work/second.err" &
 second=$!
-# Its message box (where one can be shown) is answered with Return.
-for _ in $(seq 50); do
-    kill -0 "$second" 2>/dev/null || break
-    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-    if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
-    sleep 0.2
-done
+answer_box "$second"
 await_exit "$second" "the second copy did not end"
 [ "$code" -eq 0 ] || fail "second copy exited $code"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did not say it is already running"

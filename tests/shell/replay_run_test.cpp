@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "shell/headless_runner.h"
 #include "shell/replay_session.h"
 
@@ -91,6 +92,54 @@ TEST(ReplayRun, AReplayThatEndsBeforeTheGameEndsTheRunCleanly) {
     // The frames the replay holds are the game's; the one it ran out in ends the run.
     ASSERT_EQ(replayed.size(), 1000u);
     for (size_t i = 0; i < 999; ++i) ASSERT_EQ(replayed[i], full[i]) << "frame " << i + 2;
+    std::remove(replay.c_str());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A second copy, or one that finds no display, reads nothing: it spoils no file it was to
+// record to, not even one the first copy is writing, and does not call the replay unfit.
+TEST(ReplaySession, AGameThatNeverStartsLeavesTheFilesAsTheyWere) {
+    const std::string replay = TempPath("watched.replay");
+    WriteSealed(replay, {"perumia-replay 1", "5 C0 .", "16 K ."});
+    const std::string kept = TempPath("kept.replay");
+    const std::string missing = TempPath("missing.replay");
+    std::remove(missing.c_str());
+    const std::string beingWritten = "perumia-replay 1\n17731 C0 .\n16 K .\n";
+    std::ofstream(kept, std::ios::binary) << beingWritten;
+    for (const std::string& record : {kept, missing}) {
+        platform::HeadlessBackend inner(0);
+        ReplaySession session;
+        std::string error;
+        ASSERT_TRUE(session.Open(record, replay, error)) << error;
+        session.Wrap(inner);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(session.Finish());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_EQ(ReadAll(kept), beingWritten);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // Once the game reads, the file is its replay alone.
+    {
+        platform::HeadlessBackend inner(9);
+        ReplaySession session;
+        std::string error;
+        ASSERT_TRUE(session.Open(kept, "", error)) << error;
+        EXPECT_EQ(session.Wrap(inner).TimeGetTime(), 9u);
+        EXPECT_TRUE(session.Finish());
+    }
+    platform::Replay written;
+    std::string error;
+    ASSERT_TRUE(platform::LoadReplay(kept, written, error)) << error;
+    ASSERT_EQ(written.readings.size(), 1u);
+    EXPECT_EQ(written.readings[0].value, 9u);
+    std::remove(kept.c_str());
     std::remove(replay.c_str());
 }
 

@@ -392,8 +392,8 @@ TEST(RecordingBackend, AFailedWriteStopsTheRecordingOnly) {
     platform::HeadlessBackend inner(7);
     platform::ReplayWriter writer(full);
     platform::RecordingBackend backend(inner, writer);
-    EXPECT_FALSE(writer.ok());
     EXPECT_EQ(backend.TimeGetTime(), 7u);
+    EXPECT_FALSE(writer.ok());
     EXPECT_FALSE(writer.Finish());
 }
 
