@@ -236,6 +236,27 @@ TEST_F(ReplayFixture, KeepsTheRecordedPaceBehindIt) {
     EXPECT_EQ(inner.TimeGetTime(), 55032u);
 }
 
+// A game recorded shortly before the recording machine's clock wrapped, or watched shortly
+// before the viewer's does, keeps its pace: no wait of 49 days, none skipped.
+TEST_F(ReplayFixture, KeepsThePaceAcrossTheWrapOfEitherClock) {
+    const struct {
+        uint32_t recorded, viewer;
+    } cases[] = {{4294967290u, 50000}, {100, 4294967290u}, {4294967295u, 4294967284u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recorded) + " watched at " + std::to_string(c.viewer));
+        platform::HeadlessBackend viewer(c.viewer);
+        Load(std::to_string(c.recorded) + "\n16 16\n");
+        platform::ReplayingBackend backend(viewer, replay);
+        EXPECT_EQ(backend.TimeGetTime(), c.recorded);
+        backend.Sleep(16);
+        EXPECT_EQ(viewer.TimeGetTime(), c.viewer + 16u);
+        EXPECT_EQ(backend.TimeGetTime(), c.recorded + 16u);
+        backend.Sleep(16);
+        EXPECT_EQ(viewer.TimeGetTime(), c.viewer + 32u);
+        EXPECT_EQ(backend.TimeGetTime(), c.recorded + 32u);
+    }
+}
+
 TEST_F(ReplayFixture, EscapeOrClosingTheWindowLeaves) {
     for (bool closeWindow : {false, true}) {
         platform::HeadlessBackend viewer(0);
