@@ -32,6 +32,14 @@ bool Same(const platform::Replay& a, const platform::Replay& b) {
                 if ((p.buttons[k] != 0) != (q.buttons[k] != 0)) return false;
             break;
         }
+        case platform::ReadingKind::Pads: {
+            const platform::PadState& p = a.pads[x.value];
+            const platform::PadState& q = b.pads[y.value];
+            if (p.up != q.up || p.down != q.down || p.left != q.left || p.right != q.right || p.south != q.south ||
+                p.stickX != q.stickX || p.stickY != q.stickY)
+                return false;
+            break;
+        }
         case platform::ReadingKind::Keys:
             if (x.count != y.count) return false;
             for (uint32_t k = 0; k < x.count; ++k) {
@@ -79,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reading.kind == platform::ReadingKind::Keys)
             FUZZ_CHECK(reading.first + reading.count <= replay.keyChanges.size());
         if (reading.kind == platform::ReadingKind::Controller) FUZZ_CHECK(reading.value < replay.controllers.size());
+        if (reading.kind == platform::ReadingKind::Pads) FUZZ_CHECK(reading.value < replay.pads.size());
         if (reading.kind == platform::ReadingKind::Message)
             FUZZ_CHECK(reading.value <= 3 && reading.first + reading.count <= replay.files.size());
     }
