@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Scripted games recorded headless and replayed: the same log line for line, the same frames
-# and the same sound, across the wrap of the 32-bit clock too; a replay of a replay is the
-# same file. Bad replay files are refused with exit 2, by the game before any window opens.
+# and the same sound, across the wrap of the 32-bit clock too, and a game on the pad; a replay
+# of a replay is the same file. Bad replay files are refused with exit 2, by the game before
+# any window opens.
 # Usage: replay_headless_test.sh BUILD_DIR GOLDEN_DIR
 set -u
 build="$1"; golden="$2"
@@ -27,6 +28,18 @@ for game in "play 777777 3000 1200" "wrap 4294960000 2000 500"; do
     cmp -s "$work/$name.replay" "$work/$name.again.replay" || fail "$name: a replay of the replay is another file"
 done
 grep -q '^4294960000 ' "$work/wrap.replay" || fail "wrap: the first reading is not the start"
+
+# A game played on the pad by the script, across the wrap: a pad reading on the line of each
+# frame where the pad changed and nowhere else; the replay plays the same game.
+printf '10 pad up\n30 pad\n40 pad south\n44 pad\n50 pad stick -32768 0\n65 pad\n70 pad down right\n80 pad\n' \
+    >"$work/pad.script"
+"$headless" --start-ms 4294966000 --frames 200 --script "$work/pad.script" --record "$work/pad.replay" \
+    --log "$work/pad.jsonl" || fail "pad: recording run"
+grep -q '"player":{"x":320,"y":160' "$work/pad.jsonl" || fail "pad: the d-pad did not walk the player"
+pads="$(grep -no ' P[^ ]*' "$work/pad.replay" | tr -d ' ' | tr '\n' ' ')"
+[ "$pads" = "12:P+u 32:P-u 42:P+s 46:P-s 52:Px-32768 67:Px0 72:P+d+r 82:P-d-r " ] || fail "pad: the pad readings are $pads"
+"$headless" --replay "$work/pad.replay" --log "$work/pad.again.jsonl" || fail "pad: replay run"
+cmp "$work/pad.jsonl" "$work/pad.again.jsonl" || fail "pad: the replay's log differs"
 
 # --frames cuts a replay short: the first lines of the same log.
 "$headless" --replay "$work/play.replay" --frames 100 --log "$work/short.jsonl" || fail "short replay"
