@@ -1,3 +1,3 @@
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+include(require)
+perumia_require(FREETYPE freetype2 libfreetype-dev)
+perumia_require(FONTCONFIG fontconfig libfontconfig-dev)

@@ -1,2 +1,2 @@
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+include(require)
+perumia_require(OPENAL openal libopenal-dev)

@@ -1,2 +1,2 @@
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+include(require)
+perumia_require(LIBPNG libpng libpng-dev)

@@ -1,5 +1,2 @@
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-if(NOT SDL2_FOUND)
-  message(FATAL_ERROR "SDL2 not found: install libsdl2-dev (scripts/setup.sh does)")
-endif()
+include(require)
+perumia_require(SDL2 sdl2 libsdl2-dev)

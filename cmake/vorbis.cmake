@@ -1,6 +1,6 @@
-find_package(PkgConfig REQUIRED)
+include(require)
 # The sound bank reads with libvorbisfile and sets each link's decoder up with libvorbis itself;
 # the data generator and the tests encode with libvorbisenc.
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
-pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
+perumia_require(VORBISFILE vorbisfile libvorbis-dev)
+perumia_require(VORBISENC vorbisenc libvorbis-dev)
+perumia_require(VORBIS "vorbis;ogg" "libvorbis-dev libogg-dev")

@@ -1,3 +1,3 @@
-find_package(PkgConfig REQUIRED)
+include(require)
 # The checksum of replay files.
-pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+perumia_require(ZLIB zlib zlib1g-dev)

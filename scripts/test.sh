@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: in the Release build, and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Both builds run even when the first
-# fails; the script names each build that failed and exits non-zero if any did.
+# Builds everything, warnings as errors, and runs the whole test suite twice: in the Release
+# build, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both builds run
+# even when the first fails; the script names each build that failed and exits non-zero if any
+# did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -25,12 +26,12 @@ build_and_test() {
   fi
 }
 
-build_and_test Release build -DCMAKE_BUILD_TYPE=Release
+build_and_test Release build -DCMAKE_BUILD_TYPE=Release -DPERUMIA_WERROR=ON
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 build_and_test Sanitizer build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON \
-  -DPERUMIA_BENCH=OFF
+  -DPERUMIA_BENCH=OFF -DPERUMIA_WERROR=ON
 
 # The Debian package, built the way Debian builds packages, then checked with lintian and the
 # desktop entry and AppStream validators.

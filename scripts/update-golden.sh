@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 cmake --build "$build" --target perumia-headless
-grep -o '"[a-z]*;[0-9]*;[0-9]*"' tests/CMakeLists.txt | tr -d '"' | while IFS=';' read -r name start frames; do
+grep -v '^#' tests/golden/scripted.txt | while read -r name start frames; do
     tests/golden/golden_test.sh "$build/perumia-headless" "$name" "$start" "$frames" --update
 done
 for replay in tests/golden/*.replay; do

@@ -6,10 +6,7 @@
 #include "shell/headless_runner.h"
 #include "shell/program.h"
 #include "shell/replay_session.h"
-
-#ifdef PERUMIA_HAS_ICON
 #include "tools/datagen/game_icon.h"
-#endif
 
 int main(int argc, char** argv) {
     GameOptions options;
@@ -35,11 +32,7 @@ int main(int argc, char** argv) {
         std::setvbuf(log, nullptr, _IOLBF, 0);
     }
     FrameObserver* observer = log ? NewReplayLog(log) : nullptr;
-#ifdef PERUMIA_HAS_ICON
     platform::SdlBackend backend(kGameIconBmp, kGameIconBmpSize);
-#else
-    platform::SdlBackend backend(nullptr, 0);
-#endif
     platform::InstallBackend(&session.Wrap(backend));
     const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(),
                                 platform::ExecutableFolder(), observer);

@@ -15,8 +15,7 @@ struct KeyPair {
     uint8_t dik;
 };
 
-// The DirectInput code of every key of a 104/106-key keyboard by position. Where several
-// scancodes name the same key the first one listed is the one the inverse gives.
+// The DirectInput code of every key of a 104/106-key keyboard by position.
 constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_ESCAPE, key::kEscape},
     {SDL_SCANCODE_1, key::k1}, {SDL_SCANCODE_2, key::k2}, {SDL_SCANCODE_3, key::k3}, {SDL_SCANCODE_4, key::k4},
@@ -100,7 +99,7 @@ constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_COMPUTER, key::kMyComputer},
     {SDL_SCANCODE_MAIL, key::kMail},
     {SDL_SCANCODE_MEDIASELECT, key::kMediaSelect},
-    // Other names SDL may give the same keys; the inverse never returns these.
+    // Other names SDL may give the same keys.
     {SDL_SCANCODE_NONUSHASH, key::kBackslash},       // the ISO key beside Return sits where backslash is
     {SDL_SCANCODE_LANG3, key::kKana},           // katakana and hiragana as separate keys
     {SDL_SCANCODE_LANG4, key::kKana},
@@ -109,29 +108,19 @@ constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_MENU, key::kApps},
 };
 
-struct Tables {
+constexpr std::array<uint8_t, SDL_NUM_SCANCODES> MakeDikTable() {
     std::array<uint8_t, SDL_NUM_SCANCODES> dikOf{};
-    std::array<int, 256> scancodeOf{};
-};
-
-constexpr Tables MakeTables() {
-    Tables t;
-    for (const KeyPair& k : kKeys) {
-        t.dikOf[k.scancode] = k.dik;
-        if (t.scancodeOf[k.dik] == SDL_SCANCODE_UNKNOWN) t.scancodeOf[k.dik] = k.scancode;
-    }
-    return t;
+    for (const KeyPair& k : kKeys) dikOf[k.scancode] = k.dik;
+    return dikOf;
 }
 
-constexpr Tables kTables = MakeTables();
+constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kDikOf = MakeDikTable();
 
 }  // namespace
 
 uint8_t DikFromScancode(int scancode) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
-    return kTables.dikOf[static_cast<size_t>(scancode)];
+    return kDikOf[static_cast<size_t>(scancode)];
 }
-
-int ScancodeFromDik(uint8_t dik) { return kTables.scancodeOf[dik]; }
 
 }  // namespace platform

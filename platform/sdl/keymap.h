@@ -7,7 +7,5 @@ namespace platform {
 
 // The DirectInput key code of an SDL scancode, or 0 for a key that has none.
 uint8_t DikFromScancode(int scancode);
-// The SDL scancode of a DirectInput key code, or 0 (SDL_SCANCODE_UNKNOWN) when there is none.
-int ScancodeFromDik(uint8_t dik);
 
 }  // namespace platform

@@ -12,25 +12,21 @@ if(PERUMIA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL Clang)
   set(PERUMIA_LIBFUZZER ON)
 endif()
 
-if(TARGET perumia-datagen)
-  # One file per folder stands for the whole corpus; the generator rewrites them all.
-  add_custom_command(
-    OUTPUT ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
-           ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
-           ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt
-    COMMAND perumia-datagen corpus ${PERUMIA_CORPUS_DIR}
-    DEPENDS perumia-datagen
-    COMMENT "Generating the fuzz targets' seed inputs"
-    VERBATIM)
-  add_custom_target(perumia_fuzz_corpus ALL
-    DEPENDS ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
-            ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
-            ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt)
-  # The sound tests load the corpus's Ogg Vorbis links that the decoder cannot set up.
-  if(TARGET test_sound)
-    add_dependencies(test_sound perumia_fuzz_corpus)
-  endif()
-endif()
+# One file per folder stands for the whole corpus; the generator rewrites them all.
+add_custom_command(
+  OUTPUT ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
+         ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
+         ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt
+  COMMAND perumia-datagen corpus ${PERUMIA_CORPUS_DIR}
+  DEPENDS perumia-datagen
+  COMMENT "Generating the fuzz targets' seed inputs"
+  VERBATIM)
+add_custom_target(perumia_fuzz_corpus ALL
+  DEPENDS ${PERUMIA_CORPUS_DIR}/wav/mono8.wav ${PERUMIA_CORPUS_DIR}/ogg/mono.ogg
+          ${PERUMIA_CORPUS_DIR}/bmp/bits24.bmp ${PERUMIA_CORPUS_DIR}/keynames/table.txt
+          ${PERUMIA_CORPUS_DIR}/script/keys.txt ${PERUMIA_CORPUS_DIR}/replay/play.txt)
+# The sound tests load the corpus's Ogg Vorbis links that the decoder cannot set up.
+add_dependencies(test_sound perumia_fuzz_corpus)
 
 function(perumia_fuzz_target reader)
   set(target fuzz_${reader})
@@ -44,9 +40,7 @@ function(perumia_fuzz_target reader)
   target_link_libraries(${target} PRIVATE ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  if(TARGET perumia_fuzz_corpus)
-    add_dependencies(${target} perumia_fuzz_corpus)
-  endif()
+  add_dependencies(${target} perumia_fuzz_corpus)
   # Replays the seeds once each (libFuzzer: -runs=0 runs the corpus and stops).
   set(flags)
   if(PERUMIA_LIBFUZZER)

@@ -7,9 +7,8 @@
 namespace {
 
 using platform::DikFromScancode;
-using platform::ScancodeFromDik;
 
-TEST(Keymap, KnownKeysBothWays) {
+TEST(Keymap, KnownKeys) {
     struct Case {
         int scancode;
         int dik;
@@ -29,26 +28,15 @@ TEST(Keymap, KnownKeysBothWays) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DikFromScancode(c.scancode), c.dik) << "scancode " << c.scancode;
-        EXPECT_EQ(ScancodeFromDik(static_cast<uint8_t>(c.dik)), c.scancode) << "dik " << c.dik;
     }
 }
 
-TEST(Keymap, TablesAgree) {
-    int mapped = 0;
-    for (int dik = 0; dik < 256; ++dik) {
-        const int sc = ScancodeFromDik(static_cast<uint8_t>(dik));
-        if (sc != SDL_SCANCODE_UNKNOWN) {
-            ++mapped;
-            EXPECT_EQ(DikFromScancode(sc), dik) << "dik " << dik;
-        }
-    }
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-        const uint8_t dik = DikFromScancode(sc);
-        if (dik != 0) {
-            EXPECT_NE(ScancodeFromDik(dik), SDL_SCANCODE_UNKNOWN) << "scancode " << sc;
-        }
-    }
-    EXPECT_GE(mapped, 110);  // every key of a full Japanese keyboard has a code
+TEST(Keymap, EveryKeyOfAFullJapaneseKeyboardHasACode) {
+    bool coded[256] = {};
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) coded[DikFromScancode(sc)] = true;
+    int codes = 0;
+    for (int dik = 1; dik < 256; ++dik) codes += coded[dik];
+    EXPECT_GE(codes, 110);
 }
 
 TEST(Keymap, KeysWithoutCodeStayUp) {
@@ -56,8 +44,6 @@ TEST(Keymap, KeysWithoutCodeStayUp) {
     EXPECT_EQ(DikFromScancode(SDL_SCANCODE_F24), 0);
     EXPECT_EQ(DikFromScancode(-1), 0);
     EXPECT_EQ(DikFromScancode(SDL_NUM_SCANCODES), 0);
-    EXPECT_EQ(ScancodeFromDik(0), SDL_SCANCODE_UNKNOWN);
-    EXPECT_EQ(ScancodeFromDik(0xFF), SDL_SCANCODE_UNKNOWN);
 }
 
 }  // namespace
