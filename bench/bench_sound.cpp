@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/headless/headless.h"
 #include "sound/sound.h"
+#include "sound/wav_writer.h"
 #include "tools/datagen/ogg_encoder.h"
 
 // Every allocation of the process, counted while a play runs: the mixer library allocates
@@ -62,15 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
@@ -80,24 +72,12 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 // A mono 16-bit 44.1 kHz effect of a falling tone.
 void WriteEffect(const fs::path& path, int frames, double hz) {
-    std::vector<uint8_t> out;
-    for (const char* tag : {"RIFF"}) out.insert(out.end(), tag, tag + 4);
-    Put32(out, 36 + 2 * frames);
-    for (const char* tag : {"WAVE", "fmt "}) out.insert(out.end(), tag, tag + 4);
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 1);
-    Put32(out, 44100);
-    Put32(out, 88200);
-    Put16(out, 2);
-    Put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put32(out, 2 * frames);
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
         const double t = i / 44100.0;
-        Put16(out, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::exp(-8 * t) * std::sin(2 * M_PI * hz * t * (1 - t)))));
+        samples[static_cast<size_t>(i)] = static_cast<int16_t>(12000 * std::exp(-8 * t) * std::sin(2 * M_PI * hz * t * (1 - t)));
     }
-    WriteBytes(path, out);
+    if (!WriteWav(path.string(), samples, 1, 44100)) std::abort();
 }
 
 // Four measures at tempo 90 (10.67 s) of a stereo chord sequence, 44.1 kHz, quality 0.4.

@@ -26,11 +26,13 @@ endfunction()
 
 set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay)
 set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
-# The software device calls nothing at all.
-get_target_property(device_links perumia_device LINK_LIBRARIES)
-if(device_links)
-  message(FATAL_ERROR "perumia_device links ${device_links}: it must depend on nothing")
-endif()
+# The software device and the WAV writer call nothing at all.
+foreach(leaf perumia_device perumia_wav_writer)
+  get_target_property(leaf_links ${leaf} LINK_LIBRARIES)
+  if(leaf_links)
+    message(FATAL_ERROR "${leaf} links ${leaf_links}: it must depend on nothing")
+  endif()
+endforeach()
 perumia_check_layer(perumia_platform perumia_graphics perumia_sound perumia_input perumia_random
                     ${PERUMIA_ABOVE_SERVICES})
 foreach(service perumia_graphics perumia_sound perumia_input perumia_random)

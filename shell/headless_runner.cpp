@@ -15,6 +15,7 @@
 #include "shell/program.h"
 #include "shell/replay_session.h"
 #include "shell/script.h"
+#include "sound/wav_writer.h"
 
 const char* const kHeadlessUsage =
     "usage: perumia-headless [--frames N] [--start-ms T] [--script FILE] [--log FILE]\n"
@@ -70,39 +71,6 @@ private:
     int frame_ = 0;
     std::string line_;
 };
-
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    auto u32 = [&](uint32_t v) {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-        std::fwrite(b, 1, 4, file);
-    };
-    auto u16 = [&](uint16_t v) {
-        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-        std::fwrite(b, 1, 2, file);
-    };
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, file);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    std::fwrite("data", 1, 4, file);
-    u32(bytes);
-    for (int16_t s : samples) {
-        u16(static_cast<uint16_t>(s));
-    }
-    return std::fclose(file) == 0;
-}
 
 }  // namespace
 
@@ -228,7 +196,7 @@ int RunHeadless(const HeadlessOptions& options) {
     if (log && std::fclose(log) != 0) {
         code = code ? code : 1;
     }
-    if (!audioPath.empty() && !WriteWav(audioPath, backend.audio(), platform::HeadlessBackend::kAudioRate)) {
+    if (!audioPath.empty() && !WriteWav(audioPath, backend.audio(), 2, platform::HeadlessBackend::kAudioRate)) {
         std::fprintf(stderr, "cannot write %s\n", audioPath.c_str());
         code = code ? code : 1;
     }

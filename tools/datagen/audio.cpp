@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/datagen/datagen.h"
+#include "sound/wav_writer.h"
 #include "tools/datagen/ogg_encoder.h"
 
 namespace datagen {
@@ -209,28 +210,13 @@ void Finish(std::vector<double>& samples, int channels, double peak, int fadeFra
 
 namespace {
 
-// 16-bit PCM with the plain 44-byte header.
-Bytes EncodeWav(const std::vector<double>& samples, int channels) {
-    const uint32_t dataBytes = uint32_t(samples.size()) * 2;
-    Bytes out;
-    PutText(out, "RIFF");
-    Put32(out, 36 + dataBytes);
-    PutText(out, "WAVE");
-    PutText(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1);  // PCM
-    Put16(out, uint32_t(channels));
-    Put32(out, kRate);
-    Put32(out, kRate * channels * 2);
-    Put16(out, uint32_t(channels) * 2);
-    Put16(out, 16);
-    PutText(out, "data");
-    Put32(out, dataBytes);
-    for (double v : samples) {
-        const long s = std::lround(std::clamp(v, -1.0, 1.0) * 32767.0);
-        Put16(out, uint32_t(uint16_t(int16_t(s))));
+// 16-bit PCM of samples from -1 to 1.
+Bytes EncodeEffect(const std::vector<double>& samples) {
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        pcm[i] = int16_t(std::lround(std::clamp(samples[i], -1.0, 1.0) * 32767.0));
     }
-    return out;
+    return EncodeWav(pcm, 1, kRate);
 }
 
 }  // namespace
@@ -301,7 +287,7 @@ Bytes MakeChangeEffect() {
         if (t < 0.003) s[i] += 0.35 * noise.Next() * (1.0 - t / 0.003);
     }
     Finish(s, 1, 0.6, kRate / 200);
-    return EncodeWav(s, 1);
+    return EncodeEffect(s);
 }
 
 Bytes MakeHitEffect() {
@@ -320,7 +306,7 @@ Bytes MakeHitEffect() {
         prev = n;
     }
     Finish(s, 1, 0.75, kRate / 100);
-    return EncodeWav(s, 1);
+    return EncodeEffect(s);
 }
 
 }  // namespace datagen

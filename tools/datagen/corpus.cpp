@@ -15,6 +15,7 @@
 
 #include <zlib.h>
 
+#include "sound/wav_writer.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/ogg_encoder.h"
 
@@ -50,26 +51,22 @@ WavSeed Pcm(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t frames) {
     return seed;
 }
 
+// Replaces the four bytes at `at` with `v`, little-endian.
+void Set32(Bytes& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The plain file, then the seed's changes to it.
 Bytes MakeWav(const WavSeed& seed) {
-    const uint32_t block = seed.channels * seed.bits / 8;
-    const uint32_t dataBytes = seed.frames * block;
+    const uint32_t dataBytes = seed.frames * seed.channels * seed.bits / 8;
     Bytes out;
-    PutText(out, "RIFF");
-    Put32(out, uint32_t(36 + seed.extraChunk.size() + 8 + dataBytes));
-    PutText(out, "WAVE");
-    PutText(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, seed.channels);
-    Put32(out, seed.rate);
-    Put32(out, seed.rate * block);
-    Put16(out, block);
-    Put16(out, seed.bits);
-    out.insert(out.end(), seed.extraChunk.begin(), seed.extraChunk.end());
-    if (!seed.dataChunk) return out;
-    PutText(out, "data");
-    Put32(out, seed.claimedBytes < 0 ? dataBytes : uint32_t(seed.claimedBytes));
+    AppendWavHeader(out, uint16_t(seed.channels), seed.rate, uint16_t(seed.bits), dataBytes);
     for (uint32_t i = 0; i < dataBytes; ++i) out.push_back(uint8_t(i * 37 + 11));
+    out.insert(out.begin() + kWavDataChunk, seed.extraChunk.begin(), seed.extraChunk.end());
+    const size_t dataChunk = kWavDataChunk + seed.extraChunk.size();
+    Set32(out, 4, uint32_t(out.size() - 8));
+    if (seed.claimedBytes >= 0) Set32(out, dataChunk + 4, uint32_t(seed.claimedBytes));
+    if (!seed.dataChunk) out.resize(dataChunk);
     return out;
 }
 
