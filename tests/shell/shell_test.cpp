@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shell/program.h"
 #include "shell/headless_runner.h"
 #include "shell/script.h"
+#include "support/log_line.h"
 
 namespace {
 
@@ -38,14 +40,11 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-// The number after "key": in a log line.
+// The number after "key": in a log line; a line without it fails the test.
 long long Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << key << " in " << line;
-        return -1;
-    }
-    return std::atoll(line.c_str() + at + key.size() + 3);
+    const std::optional<long long> number = testlog::Number(line, key);
+    if (!number) ADD_FAILURE() << "no " << key << " in " << line;
+    return number.value_or(-1);
 }
 
 // Runs a game with the build folder's data (the tests run there).

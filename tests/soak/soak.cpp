@@ -20,15 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "support/log_line.h"
+
 extern char** environ;
 
 namespace {
 
-long long Field(const std::string& line, const char* key) {
-    const std::string tag = std::string("\"") + key + "\":";
-    const size_t at = line.find(tag);
-    return at == std::string::npos ? LLONG_MIN : std::atoll(line.c_str() + at + tag.size());
-}
+// The number after "key": in a log line; LLONG_MIN, which fails every check, when it is missing.
+long long Field(const std::string& line, const char* key) { return testlog::Number(line, key).value_or(LLONG_MIN); }
 
 long ResidentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
