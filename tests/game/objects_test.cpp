@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/belt.h"
@@ -49,6 +50,29 @@ public:
     bool hide = false;
 };
 
+// A slot of the test's own that deletes what it still holds when the test leaves it, however it
+// leaves: an ASSERT that returns early leaks nothing, so the sanitizer build reports the
+// failure alone. Declare the logs its objects write to before it.
+class OwnedSlot {
+public:
+    OwnedSlot() = default;
+    OwnedSlot(const OwnedSlot&) = delete;
+    OwnedSlot& operator=(const OwnedSlot&) = delete;
+    ~OwnedSlot() {
+        if (slot) DeleteObject(slot);
+    }
+
+    // A new T(&slot, args...) put into this slot.
+    template <typename T, typename... Args>
+    T* Make(Args&&... args) {
+        T* object = new T(&slot, std::forward<Args>(args)...);
+        slot = object;
+        return object;
+    }
+
+    Slot slot = nullptr;
+};
+
 // ---- Collide ----
 
 struct CollideCase {
@@ -77,11 +101,9 @@ TEST(Collide, OverlapIsDecidedOnIntegerCentresWithTouchingCounting) {
     };
     for (const CollideCase& c : cases) {
         Log senderLog, receiverLog;
-        Slot senderSlot = nullptr, receiverSlot = nullptr;
-        auto* sender = new Probe(&senderSlot, nullptr, &senderLog, c.sx, c.sy, c.sw, c.sh);
-        auto* receiver = new Probe(&receiverSlot, nullptr, &receiverLog, c.rx, c.ry, c.rw, c.rh);
-        senderSlot = sender;
-        receiverSlot = receiver;
+        OwnedSlot senderSlot, receiverSlot;
+        auto* sender = senderSlot.Make<Probe>(nullptr, &senderLog, c.sx, c.sy, c.sw, c.sh);
+        auto* receiver = receiverSlot.Make<Probe>(nullptr, &receiverLog, c.rx, c.ry, c.rw, c.rh);
         receiver->answer = true;
         EXPECT_EQ(Collide(sender, receiver, "HESTOP"), c.overlaps) << c.name;
         ASSERT_EQ(receiverLog.texts.size(), c.overlaps ? 1u : 0u) << c.name;
@@ -90,42 +112,38 @@ TEST(Collide, OverlapIsDecidedOnIntegerCentresWithTouchingCounting) {
             EXPECT_EQ(receiverLog.senders[0], sender) << c.name;
         }
         EXPECT_TRUE(senderLog.texts.empty()) << c.name;
-        DeleteObject(sender);
-        DeleteObject(receiver);
     }
 }
 
 TEST(Collide, ReturnsTheReceiversAnswerAndSendsNothingForAnEmptySlot) {
     Log log;
-    Slot slot = nullptr;
-    auto* receiver = new Probe(&slot, nullptr, &log, 0, 0, 10, 10);
-    slot = receiver;
+    OwnedSlot slot;
+    auto* receiver = slot.Make<Probe>(nullptr, &log, 0, 0, 10, 10);
     EXPECT_FALSE(Collide(receiver, receiver, "OKL"));
     receiver->answer = true;
     EXPECT_TRUE(Collide(receiver, receiver, "OKL"));
     Slot empty = nullptr;
     EXPECT_FALSE(Collide(empty, receiver, "HESTOP"));
     EXPECT_EQ(log.texts.size(), 2u);
-    DeleteObject(receiver);
 }
 
 TEST(Life, AbsolutePositionIsTruncatedAtEveryLevelOfTheChain) {
     Log log;
-    Slot grandSlot = nullptr, parentSlot = nullptr, childSlot = nullptr;
-    grandSlot = new Probe(&grandSlot, nullptr, &log, 10.7, -10.7);
-    parentSlot = new Probe(&parentSlot, &grandSlot, &log, 5.6, -5.6);
-    childSlot = new Probe(&childSlot, &parentSlot, &log, 0.5, -0.5);
-    EXPECT_EQ(AbsX(grandSlot), 10);
-    EXPECT_EQ(AbsY(grandSlot), -10);
-    EXPECT_EQ(AbsX(parentSlot), 15);
-    EXPECT_EQ(AbsY(parentSlot), -15);
+    OwnedSlot grand, parent, child;
+    grand.Make<Probe>(nullptr, &log, 10.7, -10.7);
+    parent.Make<Probe>(&grand.slot, &log, 5.6, -5.6);
+    child.Make<Probe>(&parent.slot, &log, 0.5, -0.5);
+    EXPECT_EQ(AbsX(grand.slot), 10);
+    EXPECT_EQ(AbsY(grand.slot), -10);
+    EXPECT_EQ(AbsX(parent.slot), 15);
+    EXPECT_EQ(AbsY(parent.slot), -15);
     // 15 + 0.5, not 10.7 + 5.6 + 0.5 = 16.8.
-    EXPECT_EQ(AbsX(childSlot), 15);
-    EXPECT_EQ(AbsY(childSlot), -15);
-    DeleteObject(childSlot);
-    DeleteObject(parentSlot);
-    DeleteObject(grandSlot);
-    EXPECT_EQ(childSlot, nullptr);
+    EXPECT_EQ(AbsX(child.slot), 15);
+    EXPECT_EQ(AbsY(child.slot), -15);
+    DeleteObject(child.slot);
+    DeleteObject(parent.slot);
+    DeleteObject(grand.slot);
+    EXPECT_EQ(child.slot, nullptr);
     EXPECT_EQ(log.deleted, 3);
 }
 
@@ -141,34 +159,32 @@ TEST(Life, MessagesAreComparedAsWholeStrings) {
 
 TEST(StepObject, MovesThenDrawsUnlessMoveAsksNotTo) {
     Log log;
-    Slot slot = nullptr;
-    StepObject(&slot);  // an empty slot costs nothing
-    auto* o = new Probe(&slot, nullptr, &log);
-    slot = o;
-    StepObject(&slot);
+    OwnedSlot slot;
+    StepObject(&slot.slot);  // an empty slot costs nothing
+    auto* o = slot.Make<Probe>(nullptr, &log);
+    StepObject(&slot.slot);
     EXPECT_EQ(log.moves, 1);
     EXPECT_EQ(log.draws, 1);
     o->hide = true;
-    StepObject(&slot);
+    StepObject(&slot.slot);
     EXPECT_EQ(log.moves, 2);
     EXPECT_EQ(log.draws, 1);
     o->hide = false;
-    StepObject(&slot);
+    StepObject(&slot.slot);
     EXPECT_EQ(log.draws, 2);
-    DeleteObject(o);
 }
 
 TEST(StepObject, AnOrphanIsDeletedWithoutMovingOrDrawing) {
     Log parentLog, childLog;
-    Slot parentSlot = nullptr, childSlot = nullptr;
-    parentSlot = new Probe(&parentSlot, nullptr, &parentLog);
-    childSlot = new Probe(&childSlot, &parentSlot, &childLog);
-    StepObject(&childSlot);
+    OwnedSlot parent, child;
+    parent.Make<Probe>(nullptr, &parentLog);
+    child.Make<Probe>(&parent.slot, &childLog);
+    StepObject(&child.slot);
     EXPECT_EQ(childLog.moves, 1);  // the chain is intact
-    DeleteObject(parentSlot);
-    ASSERT_EQ(parentSlot, nullptr);
-    StepObject(&childSlot);
-    EXPECT_EQ(childSlot, nullptr);
+    DeleteObject(parent.slot);
+    ASSERT_EQ(parent.slot, nullptr);
+    StepObject(&child.slot);
+    EXPECT_EQ(child.slot, nullptr);
     EXPECT_EQ(childLog.deleted, 1);
     EXPECT_EQ(childLog.moves, 1);
     EXPECT_EQ(childLog.draws, 1);
@@ -176,39 +192,38 @@ TEST(StepObject, AnOrphanIsDeletedWithoutMovingOrDrawing) {
 
 TEST(StepObject, AMissingGrandparentRemovesTheParentFirstAndTheChildOnItsNextStep) {
     Log grandLog, parentLog, childLog;
-    Slot grandSlot = nullptr, parentSlot = nullptr, childSlot = nullptr;
-    grandSlot = new Probe(&grandSlot, nullptr, &grandLog);
-    parentSlot = new Probe(&parentSlot, &grandSlot, &parentLog);
-    childSlot = new Probe(&childSlot, &parentSlot, &childLog);
-    EXPECT_TRUE(CheckAncestors(parentSlot));
-    DeleteObject(grandSlot);
+    OwnedSlot grand, parent, child;
+    grand.Make<Probe>(nullptr, &grandLog);
+    parent.Make<Probe>(&grand.slot, &parentLog);
+    child.Make<Probe>(&parent.slot, &childLog);
+    EXPECT_TRUE(CheckAncestors(parent.slot));
+    DeleteObject(grand.slot);
 
-    StepObject(&childSlot);
-    EXPECT_EQ(parentSlot, nullptr);
+    StepObject(&child.slot);
+    EXPECT_EQ(parent.slot, nullptr);
     EXPECT_EQ(parentLog.deleted, 1);
-    ASSERT_NE(childSlot, nullptr);  // skipped this frame, not yet deleted
+    ASSERT_NE(child.slot, nullptr);  // skipped this frame, not yet deleted
     EXPECT_EQ(childLog.moves, 0);
     EXPECT_EQ(childLog.draws, 0);
 
-    StepObject(&childSlot);
-    EXPECT_EQ(childSlot, nullptr);
+    StepObject(&child.slot);
+    EXPECT_EQ(child.slot, nullptr);
     EXPECT_EQ(childLog.deleted, 1);
     EXPECT_EQ(childLog.moves, 0);
 }
 
 TEST(CheckAncestors, DeletesTheFirstAncestorWhoseParentIsGone) {
     Log log;
-    Slot top = nullptr, middle = nullptr, low = nullptr;
-    top = new Probe(&top, nullptr, &log);
-    middle = new Probe(&middle, &top, &log);
-    low = new Probe(&low, &middle, &log);
-    EXPECT_TRUE(CheckAncestors(low));
-    DeleteObject(top);
-    EXPECT_FALSE(CheckAncestors(low));  // walks up from low and deletes middle
-    EXPECT_EQ(middle, nullptr);
-    EXPECT_NE(low, nullptr);
+    OwnedSlot top, middle, low;
+    top.Make<Probe>(nullptr, &log);
+    middle.Make<Probe>(&top.slot, &log);
+    low.Make<Probe>(&middle.slot, &log);
+    EXPECT_TRUE(CheckAncestors(low.slot));
+    DeleteObject(top.slot);
+    EXPECT_FALSE(CheckAncestors(low.slot));  // walks up from low and deletes middle
+    EXPECT_EQ(middle.slot, nullptr);
+    EXPECT_NE(low.slot, nullptr);
     EXPECT_EQ(log.deleted, 2);
-    DeleteObject(low);
 }
 
 // ---- Factory ----
@@ -234,9 +249,8 @@ Picks RunFactory(Cfactory* factory, int frames) {
 TEST(Factory, PicksAtShrinkingIntervalsUntilAHundredSweetsHaveCome) {
     g_random.Seed(4321);
     Csfmt expected = g_random;
-    Slot slot = nullptr;
-    auto* factory = new Cfactory(&slot);
-    slot = factory;
+    OwnedSlot slot;
+    auto* factory = slot.Make<Cfactory>();
     EXPECT_EQ(factory->rest, 100);
 
     // Long enough for all hundred intervals (under 181 frames each) and well beyond.
@@ -263,7 +277,6 @@ TEST(Factory, PicksAtShrinkingIntervalsUntilAHundredSweetsHaveCome) {
     // One generator draw per pick, nothing else.
     for (int hole : picks.holes) EXPECT_EQ(hole, expected.Below(3) + 1);
     EXPECT_EQ(g_random.Next32(), expected.Next32());
-    DeleteObject(factory);
 }
 
 TEST(Factory, StopFreezesTheCountAndPublishesNoPickAfterwards) {
@@ -273,9 +286,8 @@ TEST(Factory, StopFreezesTheCountAndPublishesNoPickAfterwards) {
     };
     for (Case c : {Case{"before the first pick", 100}, Case{"on the frame of a pick", 181},
                    Case{"between picks", 200}}) {
-        Slot slot = nullptr;
-        auto* factory = new Cfactory(&slot);
-        slot = factory;
+        OwnedSlot slot;
+        auto* factory = slot.Make<Cfactory>();
         RunFactory(factory, c.stopAfter);
         int rest = factory->rest;
         int count = factory->count;
@@ -285,19 +297,16 @@ TEST(Factory, StopFreezesTheCountAndPublishesNoPickAfterwards) {
         EXPECT_TRUE(later.frames.empty()) << c.name;
         EXPECT_EQ(factory->rest, rest) << c.name;
         EXPECT_EQ(factory->count, count) << c.name;
-        DeleteObject(factory);
     }
 }
 
 TEST(Factory, IgnoresOtherTexts) {
-    Slot slot = nullptr;
-    auto* factory = new Cfactory(&slot);
-    slot = factory;
+    OwnedSlot slot;
+    auto* factory = slot.Make<Cfactory>();
     for (const char* text : {"STOPX", "OUT", "TOMAL", "stop", ""}) {
         EXPECT_FALSE(factory->receive(nullptr, text));
         EXPECT_TRUE(factory->running) << text;
     }
-    DeleteObject(factory);
 }
 
 // ---- Holes ----
@@ -331,6 +340,7 @@ protected:
     }
 
     static constexpr double kHoleX[3] = {320, 160, 480};
+    Log log;  // of the probes a test puts in the sweets' slots, which TearDown deletes
     Slot sweets[32] = {};
     Slot factorySlot = nullptr;
     Slot holeSlots[3] = {};
@@ -341,7 +351,6 @@ TEST_F(HoleTest, ThePickedHolePutsASweetIntoTheFirstFreeSlot) {
     g_random.Seed(99);
     Csfmt expected = g_random;
     // Keep slot 0 taken so the first free one is slot 1.
-    Log log;
     sweets[0] = new Probe(&sweets[0], nullptr, &log);
     for (int id = 1; id <= 3; ++id) {
         factorySlot->signal = id;
@@ -373,7 +382,6 @@ TEST_F(HoleTest, ThePickedHolePutsASweetIntoTheFirstFreeSlot) {
 }
 
 TEST_F(HoleTest, AllSlotsFullReleasesNothing) {
-    Log log;
     for (Slot& s : sweets) s = new Probe(&s, nullptr, &log);
     g_random.Seed(5);
     Csfmt expected = g_random;
@@ -439,9 +447,8 @@ struct Field {
 };
 
 TEST(Sweet, GrowsSixtyFourFramesThenFallsFromRest) {
-    Slot slot = nullptr;
-    auto* sweet = new Cchoco(&slot, 320, 32);
-    slot = sweet;
+    OwnedSlot slot;
+    auto* sweet = slot.Make<Cchoco>(320, 32);
     for (int f = 1; f <= 64; ++f) {
         EXPECT_FALSE(sweet->move());
         EXPECT_EQ(sweet->count, f);
@@ -454,7 +461,6 @@ TEST(Sweet, GrowsSixtyFourFramesThenFallsFromRest) {
         EXPECT_EQ(sweet->x, 320);
         EXPECT_EQ(sweet->count, 64);
     }
-    DeleteObject(sweet);
 }
 
 TEST(Sweet, RidesABeltAtHalfAPixelPerFrameAndFallsOffPast96) {
@@ -504,16 +510,14 @@ TEST(Sweet, LandsOnTheBeltSurfaceAndRidesItsPublishedDirection) {
 }
 
 TEST(Sweet, IgnoresTextsItDoesNotHandle) {
-    Slot slot = nullptr;
-    auto* sweet = new Cchoco(&slot, 10, 20);
-    slot = sweet;
+    OwnedSlot slot;
+    auto* sweet = slot.Make<Cchoco>(10, 20);
     for (const char* text : {"BURNX", "NUR", "OUT", "TOMAL", "HESTOP"}) {
         EXPECT_FALSE(sweet->receive(nullptr, text));
-        ASSERT_EQ(slot, sweet);
+        ASSERT_EQ(slot.slot, sweet);
     }
     EXPECT_FALSE(sweet->receive(nullptr, "STOP"));  // only a belt lands a sweet
     EXPECT_EQ(sweet->y, 20);
-    DeleteObject(sweet);
 }
 
 TEST(BurnerLine, AnswersWithTheSweetsVerdictAndTheSweetIsGone) {
@@ -529,38 +533,32 @@ TEST(BurnerLine, AnswersWithTheSweetsVerdictAndTheSweetIsGone) {
         {true, true, false},  // brown past it
     };
     for (const Case& c : cases) {
-        Slot lineSlot = nullptr, sweetSlot = nullptr;
-        auto* line = c.hidden ? new Cvolt(&lineSlot, 320, 512, 640, true) : new Cvolt(&lineSlot, 160, 448, 320, false);
-        lineSlot = line;
-        auto* sweet = new Cchoco(&sweetSlot, c.hidden ? 600 : 10, c.hidden ? 500 : 430);
-        sweetSlot = sweet;
+        OwnedSlot lineSlot, sweetSlot;
+        auto* line = c.hidden ? lineSlot.Make<Cvolt>(320, 512, 640, true) : lineSlot.Make<Cvolt>(160, 448, 320, false);
+        auto* sweet = sweetSlot.Make<Cchoco>(c.hidden ? 600 : 10, c.hidden ? 500 : 430);
         sweet->colour = c.brown;
         EXPECT_FALSE(line->move());
-        EXPECT_EQ(Collide(sweetSlot, lineSlot, "HESTOP"), c.miss) << c.brown << c.hidden;
-        EXPECT_EQ(sweetSlot, nullptr);
-        EXPECT_FALSE(Collide(sweetSlot, lineSlot, "HESTOP"));  // the slot is empty now
+        EXPECT_EQ(Collide(sweetSlot.slot, lineSlot.slot, "HESTOP"), c.miss) << c.brown << c.hidden;
+        EXPECT_EQ(sweetSlot.slot, nullptr);
+        EXPECT_FALSE(Collide(sweetSlot.slot, lineSlot.slot, "HESTOP"));  // the slot is empty now
         EXPECT_FALSE(line->receive(nullptr, "HESTOP"));
-        DeleteObject(line);
     }
 }
 
 TEST(BurnerLine, IgnoresThePlayersTexts) {
     Log log;
-    Slot lineSlot = nullptr, probeSlot = nullptr;
-    lineSlot = new Cvolt(&lineSlot, 160, 448, 320, false);
-    probeSlot = new Probe(&probeSlot, nullptr, &log, 160, 448, 32, 32);
-    EXPECT_FALSE(Collide(probeSlot, lineSlot, "OKL"));
-    EXPECT_FALSE(Collide(probeSlot, lineSlot, "TOMAL"));
-    EXPECT_FALSE(Collide(probeSlot, lineSlot, "HESTOPX"));
+    OwnedSlot lineSlot, probeSlot;
+    Clife* line = lineSlot.Make<Cvolt>(160, 448, 320, false);
+    Clife* probe = probeSlot.Make<Probe>(nullptr, &log, 160, 448, 32, 32);
+    EXPECT_FALSE(Collide(probe, line, "OKL"));
+    EXPECT_FALSE(Collide(probe, line, "TOMAL"));
+    EXPECT_FALSE(Collide(probe, line, "HESTOPX"));
     EXPECT_TRUE(log.texts.empty());
-    DeleteObject(lineSlot);
-    DeleteObject(probeSlot);
 }
 
 TEST(Belt, ScrollsByItsDirectionAndPublishesIt) {
-    Slot slot = nullptr;
-    auto* belt = new Cbelt(&slot, 320, 160);
-    slot = belt;
+    OwnedSlot slot;
+    auto* belt = slot.Make<Cbelt>(320, 160);
     EXPECT_EQ(belt->signal, 0);
     for (int n = 1; n <= 5; ++n) {
         EXPECT_FALSE(belt->move());
@@ -573,16 +571,13 @@ TEST(Belt, ScrollsByItsDirectionAndPublishesIt) {
         EXPECT_EQ(belt->scroll, n);
         EXPECT_EQ(belt->signal, -1);
     }
-    DeleteObject(belt);
 }
 
 TEST(Belt, AnswersAnOverlappingPlayerWithCallZAndASweetWithStop) {
     Log log;
-    Slot beltSlot = nullptr, probeSlot = nullptr;
-    auto* belt = new Cbelt(&beltSlot, 320, 160);
-    beltSlot = belt;
-    auto* probe = new Probe(&probeSlot, nullptr, &log, 400, 176, 32, 32);
-    probeSlot = probe;
+    OwnedSlot beltSlot, probeSlot;
+    auto* belt = beltSlot.Make<Cbelt>(320, 160);
+    auto* probe = probeSlot.Make<Probe>(nullptr, &log, 400, 176, 32, 32);
     probe->answer = true;  // the belt ignores the answer
     EXPECT_FALSE(Collide(probe, belt, "OKL"));
     EXPECT_FALSE(Collide(probe, belt, "HESTOP"));
@@ -595,14 +590,11 @@ TEST(Belt, AnswersAnOverlappingPlayerWithCallZAndASweetWithStop) {
     probe->y = 181;  // off the belt
     EXPECT_FALSE(Collide(probe, belt, "OKL"));
     EXPECT_EQ(log.texts.size(), 2u);
-    DeleteObject(belt);
-    DeleteObject(probe);
 }
 
 TEST(Player, OutStopsItForGoodAndOtherTextsDoNothing) {
-    Slot slot = nullptr;
-    auto* player = new Cstigma(&slot, 320, 240);
-    slot = player;
+    OwnedSlot slot;
+    auto* player = slot.Make<Cstigma>(320, 240);
     EXPECT_EQ(player->frame, 3);
     EXPECT_TRUE(player->alive);
     EXPECT_FALSE(player->receive(nullptr, "OUTS"));
@@ -618,7 +610,6 @@ TEST(Player, OutStopsItForGoodAndOtherTextsDoNothing) {
     }
     EXPECT_FALSE(player->receive(nullptr, "OUT"));
     EXPECT_EQ(player->angle, 54);
-    DeleteObject(player);
 }
 
 // ---- Scene helpers ----
