@@ -261,19 +261,20 @@ TEST(Factory, PicksAtShrinkingIntervalsUntilAHundredSweetsHaveCome) {
     EXPECT_EQ(factory->count, 0);
     EXPECT_EQ(factory->signal, 0);
 
-    // Interval before the pick that takes rest from r: the first count above 0.9 r + 90.
-    auto interval = [&](int r) {
-        int i = 100 - r;  // index of that pick
-        return i == 0 ? picks.frames[0] : picks.frames[i] - picks.frames[i - 1];
+    // The interval before the pick that takes rest from r, for r from 100 down to 1: the first
+    // count above 0.9 r + 90, so 171.0 at r = 90 and 171.9 at r = 91 both wait 172 frames.
+    const int intervals[100] = {
+        181, 180, 179, 178, 177, 176, 175, 174, 173, 172, 172, 171, 170, 169, 168, 167, 166, 165, 164, 163,
+        163, 162, 161, 160, 159, 158, 157, 156, 155, 154, 154, 153, 152, 151, 150, 149, 148, 147, 146, 145,
+        145, 144, 143, 142, 141, 140, 139, 138, 137, 136, 136, 135, 134, 133, 132, 131, 130, 129, 128, 127,
+        127, 126, 125, 124, 123, 122, 121, 120, 119, 118, 118, 117, 116, 115, 114, 113, 112, 111, 110, 109,
+        109, 108, 107, 106, 105, 104, 103, 102, 101, 100, 100, 99, 98, 97, 96, 95, 94, 93, 92, 91,
     };
-    EXPECT_EQ(interval(100), 181);
-    EXPECT_EQ(interval(99), 180);
-    EXPECT_EQ(interval(50), 136);
-    EXPECT_EQ(interval(1), 91);
-    for (int r = 100; r >= 1; --r) {
-        int threshold = static_cast<int>(r * 90.0 / 100 + 90.0);  // count must exceed it
-        EXPECT_EQ(interval(r), threshold + 1) << "r " << r;
+    for (int i = 0; i < 100; ++i) {
+        const int interval = i == 0 ? picks.frames[0] : picks.frames[i] - picks.frames[i - 1];
+        EXPECT_EQ(interval, intervals[i]) << "rest " << 100 - i;
     }
+    EXPECT_EQ(picks.frames[99], 13600);
     // One generator draw per pick, nothing else.
     for (int hole : picks.holes) EXPECT_EQ(hole, expected.Below(3) + 1);
     EXPECT_EQ(g_random.Next32(), expected.Next32());

@@ -134,22 +134,26 @@ TEST_F(Bank, OggBufferIsTwiceSamplesTimesChannelsPlusSpare) {
     struct Case {
         int channels;
         long rate, frames;
+        uint32_t pcm;  // bytes of the decoded samples
+        uint16_t align;
+        uint32_t avgBytesPerSec;
     };
-    for (const Case& c : {Case{1, 22050, 3000}, Case{2, 44100, 7000}, Case{2, 11025, 1}}) {
+    for (const Case& c : {Case{1, 22050, 3000, 6000, 2, 44100}, Case{2, 44100, 7000, 28000, 4, 176400},
+                          Case{2, 11025, 1, 4, 4, 44100}}) {
         const auto path = dir.path() / ("tone" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + ".ogg");
         WriteOgg(path, c.channels, c.rate, c.frames);
         const long total = PcmTotal(path);
         ASSERT_EQ(total, c.frames);
         DecodedSound decoded;
         ASSERT_EQ(DecodeSoundFile(path.c_str(), decoded), S_OK);
-        const uint32_t pcm = static_cast<uint32_t>(2 * total * c.channels);
+        const uint32_t pcm = c.pcm;
         EXPECT_EQ(decoded.bytes, pcm + 8192);
         EXPECT_EQ(decoded.decoded, pcm);
         EXPECT_EQ(decoded.format.channels, c.channels);
         EXPECT_EQ(decoded.format.samplesPerSec, static_cast<uint32_t>(c.rate));
         EXPECT_EQ(decoded.format.bitsPerSample, 16);
-        EXPECT_EQ(decoded.format.blockAlign, 2 * c.channels);
-        EXPECT_EQ(decoded.format.avgBytesPerSec, static_cast<uint32_t>(2 * c.channels * c.rate));
+        EXPECT_EQ(decoded.format.blockAlign, c.align);
+        EXPECT_EQ(decoded.format.avgBytesPerSec, c.avgBytesPerSec);
         EXPECT_TRUE(std::all_of(decoded.data + pcm, decoded.data + decoded.bytes, [](uint8_t b) { return b == 0; }));
         if (c.frames > 100) {
             EXPECT_FALSE(std::all_of(decoded.data, decoded.data + pcm, [](uint8_t b) { return b == 0; }));
@@ -183,8 +187,10 @@ TEST_F(Bank, BlockAlignAndAverageRateAreRecomputed) {
         uint16_t channels, bits;
         uint32_t rate;
         uint16_t align;
+        uint32_t avgBytesPerSec;
     };
-    for (const Case& c : {Case{2, 16, 22050, 4}, Case{1, 8, 11025, 1}, Case{1, 16, 48000, 2}, Case{2, 8, 8000, 2}}) {
+    for (const Case& c : {Case{2, 16, 22050, 4, 88200}, Case{1, 8, 11025, 1, 11025}, Case{1, 16, 48000, 2, 96000},
+                          Case{2, 8, 8000, 2, 16000}}) {
         WavSpec spec;
         spec.channels = c.channels;
         spec.bits = c.bits;
@@ -198,7 +204,7 @@ TEST_F(Bank, BlockAlignAndAverageRateAreRecomputed) {
         EXPECT_EQ(decoded.format.bitsPerSample, c.bits);
         EXPECT_EQ(decoded.format.samplesPerSec, c.rate);
         EXPECT_EQ(decoded.format.blockAlign, c.align);
-        EXPECT_EQ(decoded.format.avgBytesPerSec, c.align * c.rate);
+        EXPECT_EQ(decoded.format.avgBytesPerSec, c.avgBytesPerSec);
     }
 }
 
