@@ -129,4 +129,3 @@ void StoreDroppedFiles(const char* const* paths, int count) {
         g_dropFiles[i][kDropEntrySize - 1] = '\0';
     }
 }
-

@@ -41,10 +41,12 @@ struct Frame {
         PutTexture(draw, 1, 192, 32, Sheet);
         draw.CreateTarget();
         draw.SetTarget(2);
+        // clang-format off
         const struct { uint32_t color; int x, y, w, h; } pattern[] = {
             {0xFFFFFFFFu, 0, 0, 8, 32},  {0xFFFF8080u, 8, 0, 8, 16},  {0xFF8080FFu, 8, 16, 8, 16},
             {0xFFFFFFFFu, 16, 0, 8, 32}, {0xFFFF8080u, 24, 0, 8, 16}, {0xFF8080FFu, 24, 16, 8, 16},
         };
+        // clang-format on
         for (const auto& q : pattern) draw.DrawQuad(q.color, 0, q.x, q.y, q.w, q.h, 0, 0, 0, 1, 1);
         draw.SetTarget(0);
     }

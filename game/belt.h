@@ -29,4 +29,3 @@ public:
 
     bool kind = false;
 };
-

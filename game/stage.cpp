@@ -25,10 +25,12 @@ struct PatternQuad {
     int x, y, w, h;
 };
 // Four 8-texel columns: white, pink over light blue, white, pink over light blue.
+// clang-format off
 constexpr PatternQuad kBeltPattern[] = {
     {0xFFFFFFFF, 0, 0, 8, 32},  {0xFFFF8080, 8, 0, 8, 16},  {0xFF8080FF, 8, 16, 8, 16},
     {0xFFFFFFFF, 16, 0, 8, 32}, {0xFFFF8080, 24, 0, 8, 16}, {0xFF8080FF, 24, 16, 8, 16},
 };
+// clang-format on
 }  // namespace
 
 int BackgroundTexture(int32_t curTime, int32_t tempo) {

@@ -64,6 +64,7 @@ bool Cstigma::receive(Clife*, const char* text) {
     if (IsMessage(text, message::kShowHint)) {
         // White text with a one-pixel black outline, beside the character.
         static const char kHint[] = "< Push Z";
+        // clang-format off
         static const struct {
             double dx, dy;
             uint32_t color;
@@ -71,6 +72,7 @@ bool Cstigma::receive(Clife*, const char* text) {
             {16 + 1, -4, 0xFF000000}, {16 - 1, -4, 0xFF000000}, {16, -4 + 1, 0xFF000000},
             {16, -4 - 1, 0xFF000000}, {16, -4, 0xFFFFFFFF},
         };
+        // clang-format on
         for (const auto& pass : kPasses) {
             g_app->graphics->DrawText(Trunc(x + pass.dx), Trunc(y + pass.dy), kHint, pass.color, 18,
                                       "asdasd", DT_LEFT);

@@ -104,11 +104,11 @@ bool Cinput::IsDown(int code) const {
     if (code >= kFirstButton && code < kFirstButton + kButtonCount)
         return controllerState.buttons[code - kFirstButton] != 0;
     switch (code) {
-        case kStickLeft: return controllerState.x < -kStickThreshold;
-        case kStickRight: return controllerState.x > kStickThreshold;
-        case kStickUp: return controllerState.y < -kStickThreshold;
-        case kStickDown: return controllerState.y > kStickThreshold;
-        default: return false;
+    case kStickLeft: return controllerState.x < -kStickThreshold;
+    case kStickRight: return controllerState.x > kStickThreshold;
+    case kStickUp: return controllerState.y < -kStickThreshold;
+    case kStickDown: return controllerState.y > kStickThreshold;
+    default: return false;
     }
 }
 

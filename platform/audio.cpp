@@ -106,6 +106,7 @@ SoundDevice* OpenLoopbackSoundDevice(int sampleRate) {
         alcCloseDevice(alDevice);
         return nullptr;
     }
+    // clang-format off
     const ALCint attributes[] = {
         ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
         ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
@@ -114,6 +115,7 @@ SoundDevice* OpenLoopbackSoundDevice(int sampleRate) {
         ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
         0,
     };
+    // clang-format on
     return FinishOpen(alDevice, attributes, true, sampleRate);
 }
 

@@ -42,7 +42,11 @@ struct WideGlyph {
     Glyph glyph;
 };
 
-enum class Decoded { Character, Incomplete, Invalid };
+enum class Decoded {
+    Character,
+    Incomplete,
+    Invalid
+};
 
 const iconv_t kNoDecoder = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 

@@ -3,7 +3,7 @@
 # the command line (for scripts with needs of their own). Safe to run again.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config clang
+  build-essential cmake pkg-config clang clang-format-16
   libsdl2-dev libopenal-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev

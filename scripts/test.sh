@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything, warnings as errors, and runs the whole test suite twice: in the Release
-# build, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer. Both builds run
-# even when the first fails; the script names each build that failed and exits non-zero if any
-# did.
+# Checks the sources' layout, builds everything, warnings as errors, and runs the whole test
+# suite twice: in the Release build, and in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Both builds run even when the first fails or the layout is off;
+# the script names each step that failed and exits non-zero if any did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -11,6 +11,14 @@ jobs="${JOBS:-$(nproc)}"
 export ALSOFT_DRIVERS=null
 
 failed=()
+
+# The sources keep the layout .clang-format describes.
+echo "== Layout (.clang-format)"
+mapfile -t sources < <(find . \( -path './build*' -o -path ./.git -o -path ./.cache -o -path ./out \) -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+if ! clang-format-16 --dry-run --Werror "${sources[@]}"; then
+  failed+=("layout: clang-format-16 -i FILE... lays the files above out")
+fi
 
 # build_and_test NAME FOLDER CMAKE-OPTIONS...: configure, build and run one build's suite.
 build_and_test() {

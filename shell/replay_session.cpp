@@ -11,10 +11,12 @@ bool ParseGameArgs(int argc, const char* const* argv, GameOptions& options, std:
     options.gameArgs.assign(argv, argv + (argc > 0 ? 1 : 0));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // clang-format off
         std::string* value = arg == "--record" ? &options.recordPath
                              : arg == "--replay" ? &options.replayPath
                              : arg == "--log"    ? &options.logPath
                                                  : nullptr;
+        // clang-format on
         if (!value) {
             options.gameArgs.push_back(argv[i]);
             continue;

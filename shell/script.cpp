@@ -26,10 +26,12 @@ struct KeyName {
     const char* name;
     uint8_t code;
 };
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {"ESCAPE", key::kEscape}, {"O", key::kO},       {"Z", key::kZ},       {"UP", key::kUp},
     {"LEFT", key::kLeft},     {"RIGHT", key::kRight}, {"DOWN", key::kDown},
 };
+// clang-format on
 
 bool ParseKey(const std::string& token, uint8_t& code) {
     for (const KeyName& key : kKeyNames) {

@@ -188,15 +188,15 @@ HRESULT Device::SetViewport(const Viewport& viewport) {
 
 HRESULT Device::SetTransform(TransformType type, const Matrix& matrix) {
     switch (type) {
-        case TS_VIEW: view_ = matrix; return S_OK;
-        case TS_PROJECTION: projection_ = matrix; return S_OK;
-        case TS_WORLD: world_ = matrix; return S_OK;
+    case TS_VIEW: view_ = matrix; return S_OK;
+    case TS_PROJECTION: projection_ = matrix; return S_OK;
+    case TS_WORLD: world_ = matrix; return S_OK;
     }
     return E_FAIL;
 }
 
 const Matrix& Device::GetTransform(TransformType type) const {
-    return type == TS_VIEW ? view_ : type == TS_PROJECTION ? projection_ : world_;
+    return type == TS_VIEW ? view_ : (type == TS_PROJECTION ? projection_ : world_);
 }
 
 HRESULT Device::SetRenderState(RenderState state, uint32_t value) {
@@ -209,7 +209,7 @@ HRESULT Device::SetRenderState(RenderState state, uint32_t value) {
 }
 
 uint32_t Device::GetRenderState(RenderState state) const {
-    return state == RS_SRCBLEND ? srcBlend_ : state == RS_DESTBLEND ? destBlend_ : 0;
+    return state == RS_SRCBLEND ? srcBlend_ : (state == RS_DESTBLEND ? destBlend_ : 0);
 }
 
 HRESULT Device::SetTexture(const Texture* texture) {

@@ -33,10 +33,10 @@ inline uint32_t Modulate(uint32_t texel, uint32_t diffuse) {
 
 inline uint32_t Factor(uint32_t factor, uint32_t x, uint32_t alpha) {
     switch (factor) {
-        case BLEND_ZERO: return 0;
-        case BLEND_SRCALPHA: return Mul8(x, alpha);
-        case BLEND_INVSRCALPHA: return Mul8(x, 255 - alpha);
-        default: return x;  // BLEND_ONE
+    case BLEND_ZERO: return 0;
+    case BLEND_SRCALPHA: return Mul8(x, alpha);
+    case BLEND_INVSRCALPHA: return Mul8(x, 255 - alpha);
+    default: return x;  // BLEND_ONE
     }
 }
 

@@ -21,7 +21,11 @@ namespace {
 // then written by the cheapest kernel its alphas and the blend allow. The SSE2 forms compute
 // exactly what the scalar forms do.
 
-enum class SpanAlpha { Opaque, ZeroOrOpaque, Mixed };
+enum class SpanAlpha {
+    Opaque,
+    ZeroOrOpaque,
+    Mixed
+};
 
 // Where a span's texels lie in their texel row: texels[list[i]], or, when the columns step
 // evenly through the picture without wrapping round, texels[first + i * step].
@@ -80,7 +84,7 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
         alphaAnd &= c >> 24;
         alphaBetween |= ((c >> 24) + 1) & 0xFE;
     }
-    return alphaAnd == 0xFF ? SpanAlpha::Opaque : alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
 }
 
 // Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
@@ -260,7 +264,7 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
-                      : (diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed;
+                                             : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
     int64_t lastRow = INT64_MIN;
     for (int64_t py = e.r0; py < e.r1; ++py, row.Next()) {
         if (tex && row.q != lastRow) {

@@ -17,7 +17,12 @@ namespace platform {
 // What a replay script says happens from a given frame on. Frame n is the n-th FrameStep,
 // counted by presented frames: the poll of frame n follows the n-th present.
 struct ScriptEvent {
-    enum class Kind { Keys, Pad, Quit, Drop };
+    enum class Kind {
+        Keys,
+        Pad,
+        Quit,
+        Drop
+    };
     int frame = 0;
     Kind kind = Kind::Keys;
     std::vector<uint8_t> keys;        // Keys: key codes held from this frame on

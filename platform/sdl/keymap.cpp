@@ -16,6 +16,7 @@ struct KeyPair {
 };
 
 // The DirectInput code of every key of a 104/106-key keyboard by position.
+// clang-format off
 constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_ESCAPE, key::kEscape},
     {SDL_SCANCODE_1, key::k1}, {SDL_SCANCODE_2, key::k2}, {SDL_SCANCODE_3, key::k3}, {SDL_SCANCODE_4, key::k4},
@@ -107,6 +108,7 @@ constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_MUTE, key::kMute},
     {SDL_SCANCODE_MENU, key::kApps},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> MakeDikTable() {
     std::array<uint8_t, SDL_NUM_SCANCODES> dikOf{};

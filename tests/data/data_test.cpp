@@ -251,6 +251,7 @@ TEST(KeyNames, AllEntriesReadBackThroughTheGamesReader) {
         int code;
         const char* utf8;
     };
+    // clang-format off
     const Case cases[] = {
         {0x00, ""},          {0x01, "ESC"},         {0x02, "1"},           {0x1E, "A"},
         {0x2C, "Z"},         {0x3B, "F1"},          {0x4F, "NUM 1"},       {0x54, ""},
@@ -260,6 +261,7 @@ TEST(KeyNames, AllEntriesReadBackThroughTheGamesReader) {
         {0x93, "_"},         {0xFF, ""},            {256, "Button 1"},     {271, "Button 16"},
         {272, "Stick Left"}, {273, "Stick Right"},  {274, "Stick Up"},     {275, "Stick Down"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Cp932ToUtf8(names[c.code]), c.utf8) << "code " << c.code;
     for (int i = 0; i < 276; ++i) Cp932ToUtf8(names[i]);  // every entry is valid CP932
 }

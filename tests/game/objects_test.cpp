@@ -263,6 +263,7 @@ TEST(Factory, PicksAtShrinkingIntervalsUntilAHundredSweetsHaveCome) {
 
     // The interval before the pick that takes rest from r, for r from 100 down to 1: the first
     // count above 0.9 r + 90, so 171.0 at r = 90 and 171.9 at r = 91 both wait 172 frames.
+    // clang-format off
     const int intervals[100] = {
         181, 180, 179, 178, 177, 176, 175, 174, 173, 172, 172, 171, 170, 169, 168, 167, 166, 165, 164, 163,
         163, 162, 161, 160, 159, 158, 157, 156, 155, 154, 154, 153, 152, 151, 150, 149, 148, 147, 146, 145,
@@ -270,6 +271,7 @@ TEST(Factory, PicksAtShrinkingIntervalsUntilAHundredSweetsHaveCome) {
         127, 126, 125, 124, 123, 122, 121, 120, 119, 118, 118, 117, 116, 115, 114, 113, 112, 111, 110, 109,
         109, 108, 107, 106, 105, 104, 103, 102, 101, 100, 100, 99, 98, 97, 96, 95, 94, 93, 92, 91,
     };
+    // clang-format on
     for (int i = 0; i < 100; ++i) {
         const int interval = i == 0 ? picks.frames[0] : picks.frames[i] - picks.frames[i - 1];
         EXPECT_EQ(interval, intervals[i]) << "rest " << 100 - i;
@@ -621,6 +623,7 @@ TEST(Stage, BackgroundFrameFollowsThePositionInTheMeasure) {
         int expected;
     };
     // Tempo 90: a measure is 2666.67 ms, a sixteenth 166.67 ms.
+    // clang-format off
     const Case cases[] = {
         {0, 35},       // the downbeat shows frame 16
         {1, 35},      {166, 35},   // the whole first sixteenth
@@ -628,6 +631,7 @@ TEST(Stage, BackgroundFrameFollowsThePositionInTheMeasure) {
         {2667, 35},   {8000, 35},  // 8000 × 90 = 3 measures exactly
         {-1, 20},     // just before a downbeat
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(BackgroundTexture(c.curTime, 90), c.expected) << c.curTime;
 }
 

@@ -248,8 +248,8 @@ TEST(Scene, ASweetFromTheMiddleHoleLandsOnTheTopBeltAndRidesIt) {
 TEST(Scene, ZReversesTheBeltUnderThePlayerOncePerPress) {
     // Up for 20 frames puts the player on the top belt (y 160); Z at 30 held to 40, again at 50.
     std::vector<Seen> f = Play({Keys(1, {kUp}), Keys(21, {}), Keys(30, {kZ}), Keys(41, {}),
-                                    Keys(50, {kZ}), Keys(51, {})},
-                                   80);
+                                Keys(50, {kZ}), Keys(51, {})},
+                               80);
     EXPECT_EQ(f[19].playerY, 160);
     EXPECT_EQ(f[28].direction[0], 1);
     // The press: the direction turns at once, the published one and the stripes a frame later.

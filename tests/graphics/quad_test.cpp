@@ -251,7 +251,7 @@ namespace {
 // Alpha 0, 255 or anything between, from a hash of the texel's place.
 uint32_t MixedTexel(int x, int y) {
     uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-    uint32_t alpha = (h >> 3) % 3 == 0 ? 0 : (h >> 5) % 2 ? 0xFF : (h >> 8) & 0xFF;
+    uint32_t alpha = (h >> 3) % 3 == 0 ? 0 : ((h >> 5) % 2 ? 0xFF : (h >> 8) & 0xFF);
     return alpha << 24 | (h & 0xFFFFFF);
 }
 // A disc, transparent around it, its colour varying: a sweet.

@@ -79,10 +79,12 @@ TEST(Target, BeltPatternIsPaintedPixelExact) {
     Scene s;
     s.draw.CreateTarget();
     s.draw.SetTarget(2);
+    // clang-format off
     const struct { uint32_t color; int x, y, w, h; } quads[] = {
         {0xFFFFFFFFu, 0, 0, 8, 32},  {0xFFFF8080u, 8, 0, 8, 16},  {0xFF8080FFu, 8, 16, 8, 16},
         {0xFFFFFFFFu, 16, 0, 8, 32}, {0xFFFF8080u, 24, 0, 8, 16}, {0xFF8080FFu, 24, 16, 8, 16},
     };
+    // clang-format on
     s.draw.DrawQuad(quads[0].color, 0, 0, 0, 8, 32, 0, 0, 0, 1, 1);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(TargetAt(s, x, y), x < 8 ? 0xFFFFFFFFu : 0u) << x << "," << y;
@@ -90,7 +92,7 @@ TEST(Target, BeltPatternIsPaintedPixelExact) {
     s.draw.SetTarget(0);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            uint32_t e = (x / 8) % 2 == 0 ? 0xFFFFFFFFu : y < 16 ? 0xFFFF8080u : 0xFF8080FFu;
+            uint32_t e = (x / 8) % 2 == 0 ? 0xFFFFFFFFu : (y < 16 ? 0xFFFF8080u : 0xFF8080FFu);
             ASSERT_EQ(TargetAt(s, x, y), e) << x << "," << y;
         }
     // A belt draws it from slot -2, the 32-texel pattern repeating along 160 pixels.

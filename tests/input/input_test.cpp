@@ -115,12 +115,14 @@ TEST_F(InputTest, StickDirectionsPassTwo) {
         int x, y, code;
         bool active;
     };
+    // clang-format off
     const Case cases[] = {
         {-3, 0, kStickLeft, true},  {-2, 0, kStickLeft, false}, {3, 0, kStickRight, true},
         {2, 0, kStickRight, false}, {0, -3, kStickUp, true},    {0, -2, kStickUp, false},
         {0, 3, kStickDown, true},   {0, 2, kStickDown, false},  {-6, 0, kStickRight, false},
         {0, 6, kStickUp, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         platform::ControllerState pad;
         pad.x = c.x;

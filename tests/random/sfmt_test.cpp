@@ -71,11 +71,13 @@ TEST(Sfmt, ScaleAndTopBit) {
         uint32_t r;
         int32_t want;
     };
+    // clang-format off
     const Case cases[] = {
         {3, 0u, 0}, {3, 0x80000000u, 1}, {3, 0xFFFFFFFFu, 2},
         {0, 0xFFFFFFFFu, 0}, {-3, 0xFFFFFFFFu, -2}, {-3, 0u, 0},
         {0x7FFFFFFF, 0xFFFFFFFFu, 0x7FFFFFFE},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Csfmt::Scale(c.n, c.r), c.want) << c.n << " " << c.r;
     EXPECT_EQ(Csfmt::TopBit(0x7FFFFFFFu), 0);
     EXPECT_EQ(Csfmt::TopBit(0x80000000u), 1);

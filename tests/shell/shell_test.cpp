@@ -240,8 +240,10 @@ TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
     std::ofstream(options.scriptPath) << "1 Z\n2 WHAT\n";
     EXPECT_EQ(RunHeadless(options), 2);
 
+    // clang-format off
     const char* bad[][3] = {{"x", "--frames", "0"}, {"x", "--shot", "12"}, {"x", "--start-ms", "-1"},
                             {"x", "--bogus", "1"}, {"x", "--work-ms", "ten"}};
+    // clang-format on
     for (auto& args : bad) {
         HeadlessOptions parsed;
         EXPECT_FALSE(ParseHeadlessArgs(3, args, parsed, error)) << args[1];

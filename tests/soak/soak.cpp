@@ -61,8 +61,9 @@ std::string RandomScript(int frames, uint32_t seed) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: perumia-soak HEADLESS [--frames N] [--start-ms T] [--seed S] [--keep-log FILE]"
-                             " [--memory-slack KIB]\n");
+        std::fprintf(stderr,
+                     "usage: perumia-soak HEADLESS [--frames N] [--start-ms T] [--seed S] [--keep-log FILE]"
+                     " [--memory-slack KIB]\n");
         return 2;
     }
     const std::string headless = argv[1];

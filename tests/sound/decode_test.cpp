@@ -250,12 +250,14 @@ TEST(DecodeSamples, GoodFilesGiveTheDecodersOwnSamples) {
     const std::filesystem::path base = build ? build : ".";
     std::vector<std::filesystem::path> files = {base / "data" / "bgm.ogg", CorpusOgg("mono.ogg"),
                                                 CorpusOgg("stereo.ogg")};
+    // clang-format off
     struct Encoding {
         float quality;
         long rate;
         int channels;
     } encodings[] = {{-0.1f, 8000, 1}, {0.0f, 11025, 2}, {0.3f, 22050, 1}, {0.5f, 32000, 2},
                      {0.7f, 44100, 2}, {1.0f, 48000, 1}, {0.4f, 96000, 2}};
+    // clang-format on
     for (const Encoding& e : encodings) {
         const long frames = e.rate * 3 / 2;
         std::vector<double> samples(static_cast<size_t>(frames) * e.channels);

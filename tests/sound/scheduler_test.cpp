@@ -175,10 +175,12 @@ TEST_F(Scheduler, SameAsThirtyTwoBitsBelowTheLimits) {
         int32_t tempo, measures, division, offset, limitMs;
     };
     // Limits where curTime x division x tempo + D reaches 2^31.
+    // clang-format off
     const Grid grids[] = {
         {90, 1, 16, 0, 1491141}, {90, 16, 4, 0, 5954565}, {120, 1, 16, 0, 1118355},
         {90, 4, 4, 1, 5962000 - 7000},
     };
+    // clang-format on
     for (const Grid& g : grids) {
         sound->ResetScheduler(g.tempo);
         int fired = 0;

@@ -91,7 +91,11 @@ struct Note {
     int midi;
 };
 
-enum class Voice { Lead, Arp, Bass };
+enum class Voice {
+    Lead,
+    Arp,
+    Bass
+};
 
 void PlayNote(Stereo& mix, const Note& note, Voice voice) {
     const double hz = MidiHz(note.midi);
@@ -131,7 +135,11 @@ void PlayNote(Stereo& mix, const Note& note, Voice voice) {
     }
 }
 
-enum class Drum { Kick, Snare, Hat };
+enum class Drum {
+    Kick,
+    Snare,
+    Hat
+};
 
 void PlayDrum(Stereo& mix, int step, Drum drum, double level, Noise& noise) {
     const int start = step * kStep;
@@ -174,6 +182,7 @@ void PlayDrum(Stereo& mix, int step, Drum drum, double level, Noise& noise) {
 constexpr int kChordRoots[4] = {36, 33, 41, 43};  // C2, A1, F2, G2
 constexpr int kChordTones[4][3] = {{0, 4, 7}, {0, 3, 7}, {0, 4, 7}, {0, 4, 7}};
 
+// clang-format off
 constexpr Note kMelody[] = {
     {0, 2, 64},  {2, 2, 67},  {4, 4, 72},  {8, 2, 71},  {10, 2, 69}, {12, 4, 67},
     {16, 2, 69}, {18, 2, 72}, {20, 4, 76}, {24, 2, 74}, {26, 2, 72}, {28, 4, 69},
@@ -181,6 +190,7 @@ constexpr Note kMelody[] = {
     {44, 4, 69}, {48, 3, 71}, {51, 1, 69}, {52, 2, 67}, {54, 2, 65}, {56, 2, 64},
     {58, 2, 62}, {60, 2, 59},
 };
+// clang-format on
 
 std::vector<double> Interleave(const Stereo& mix) {
     std::vector<double> out(mix.left.size() * 2);

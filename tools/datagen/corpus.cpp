@@ -419,9 +419,11 @@ void WriteReplaySeeds(const fs::path& dir, const Writer& write) {
     // A short game: walk up, reverse a belt, lose the focus for a frame, give up, Escape.
     std::string play = "777777 0 C0 0 0 0 0 0\n";
     for (int frame = 1; frame <= 40; ++frame) {
+        // clang-format off
         const std::string keys = frame == 5 ? "K+c8" : frame == 12 ? "K-c8+2c" : frame == 13 ? "K-2c"
                                  : frame == 20 ? "U" : frame == 30 ? "K+18" : frame == 31 ? "K-18"
                                  : frame == 40 ? "K+01" : "K";
+        // clang-format on
         // A fresh press reads the clock for its stamp.
         play += "0 16 0 0 " + keys + (keys.find('+') != std::string::npos ? " 0" : "") + " .\n";
     }

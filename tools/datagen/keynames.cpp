@@ -20,6 +20,7 @@ struct KeyName {
 // The game's reader keeps a CR or LF that follows a byte of 0x80 or above, so a name must not
 // end in the second byte of a double-byte character; those names end in "キー" (whose last
 // byte is ASCII), and MakeKeyNames checks every name.
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {0x01, "ESC"},        {0x02, "1"},          {0x03, "2"},          {0x04, "3"},
     {0x05, "4"},          {0x06, "5"},          {0x07, "6"},          {0x08, "7"},
@@ -58,6 +59,7 @@ constexpr KeyName kKeyNames[] = {
     {0xE6, "FAVORITES"},  {0xE7, "WEB REFRESH"},{0xE8, "WEB STOP"},   {0xE9, "WEB FORWARD"},
     {0xEA, "WEB BACK"},   {0xEB, "MY COMPUTER"},{0xEC, "MAIL"},       {0xED, "MEDIA SELECT"},
 };
+// clang-format on
 
 constexpr const char* kStickNames[] = {"Stick Left", "Stick Right", "Stick Up", "Stick Down"};
 

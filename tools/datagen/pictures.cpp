@@ -78,23 +78,23 @@ constexpr const char* kLegsStepB[8] = {
 
 uint32_t CharaColor(char c) {
     switch (c) {
-        case 'y': return 0xFFF4C430;  // hat
-        case 'Y': return 0xFFFFF2A8;  // hat shine
-        case 'o': return 0xFFC88A18;  // hat brim
-        case 'h': return 0xFF6A3A1E;  // hair
-        case 's': return 0xFFFAD2AA;  // skin
-        case 'S': return 0xFFE6A47C;  // skin in shade
-        case 'e': return 0xFF1E1E46;  // eyes
-        case 'w': return 0xFFFFFFFF;  // eye shine
-        case 'p': return 0xFFF29090;  // cheeks
-        case 'm': return 0xFFC03C3C;  // mouth
-        case 'r': return 0xFFE2582E;  // shirt
-        case 'b': return 0xFF3A74D2;  // overalls
-        case 'B': return 0xFF27519E;  // overalls in shade
-        case 'l': return 0xFFF4E070;  // buckle
-        case 'g': return 0xFFF2F2F2;  // gloves
-        case 'n': return 0xFF6A3A1A;  // boots
-        default: return kColorKey;
+    case 'y': return 0xFFF4C430;  // hat
+    case 'Y': return 0xFFFFF2A8;  // hat shine
+    case 'o': return 0xFFC88A18;  // hat brim
+    case 'h': return 0xFF6A3A1E;  // hair
+    case 's': return 0xFFFAD2AA;  // skin
+    case 'S': return 0xFFE6A47C;  // skin in shade
+    case 'e': return 0xFF1E1E46;  // eyes
+    case 'w': return 0xFFFFFFFF;  // eye shine
+    case 'p': return 0xFFF29090;  // cheeks
+    case 'm': return 0xFFC03C3C;  // mouth
+    case 'r': return 0xFFE2582E;  // shirt
+    case 'b': return 0xFF3A74D2;  // overalls
+    case 'B': return 0xFF27519E;  // overalls in shade
+    case 'l': return 0xFFF4E070;  // buckle
+    case 'g': return 0xFFF2F2F2;  // gloves
+    case 'n': return 0xFF6A3A1A;  // boots
+    default: return kColorKey;
     }
 }
 

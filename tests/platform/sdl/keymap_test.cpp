@@ -13,6 +13,7 @@ TEST(Keymap, KnownKeys) {
         int scancode;
         int dik;
     };
+    // clang-format off
     const Case cases[] = {
         {SDL_SCANCODE_ESCAPE, key::kEscape}, {SDL_SCANCODE_O, key::kO},
         {SDL_SCANCODE_Z, key::kZ},           {SDL_SCANCODE_UP, key::kUp},
@@ -26,6 +27,7 @@ TEST(Keymap, KnownKeys) {
         {SDL_SCANCODE_INTERNATIONAL5, 0x7B},        {SDL_SCANCODE_INTERNATIONAL2, 0x70},
         {SDL_SCANCODE_INTERNATIONAL3, 0x7D},        {SDL_SCANCODE_INTERNATIONAL1, 0x73},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(DikFromScancode(c.scancode), c.dik) << "scancode " << c.scancode;
     }
