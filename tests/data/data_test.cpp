@@ -354,9 +354,9 @@ TEST(Icon, ScalableIconPaintsThePngsPicture) {
     for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
         int x = -1, y = -1, w = 0, h = 0;
         unsigned rgb = 0;
-        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%6x\"/>",
-                              &x, &y, &w, &h, &rgb), 5)
-            << svg.substr(at, 60);
+        const int read = std::sscanf(svg.c_str() + at, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%6x\"/>",
+                                     &x, &y, &w, &h, &rgb);
+        ASSERT_EQ(read, 5) << svg.substr(at, 60);
         ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 32 && y + h <= 32) << svg.substr(at, 60);
         for (int row = y; row < y + h; ++row) {
             for (int col = x; col < x + w; ++col) {
