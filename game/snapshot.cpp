@@ -8,15 +8,21 @@
 SceneSnapshot Snapshot(const Cstage& stage) {
     SceneSnapshot s;
     s.allow = stage.allow;
-    const Cfactory* factory = dynamic_cast<const Cfactory*>(stage.factorySlot);
-    s.rest = factory ? factory->rest : 0;
     s.gameOver = stage.gameOver;
+    if (const Cfactory* factory = dynamic_cast<const Cfactory*>(stage.factorySlot)) {
+        s.rest = factory->rest;
+        s.factoryRunning = factory->running;
+        s.pickedHole = factory->signal;
+    }
+    for (const Slot& slot : stage.holeSlots) s.holeCount += dynamic_cast<const Chole*>(slot) != nullptr;
     if (const Cstigma* player = dynamic_cast<const Cstigma*>(stage.playerSlot)) {
         s.hasPlayer = true;
         s.player = {player->x, player->y, player->frame, player->angle, player->alive};
     }
     for (const Slot& slot : stage.fixedSlots) {
-        if (const Cbelt* belt = dynamic_cast<const Cbelt*>(slot)) s.belts[s.beltCount++] = belt->direction;
+        if (const Cbelt* belt = dynamic_cast<const Cbelt*>(slot)) {
+            s.belts[s.beltCount++] = {belt->direction, belt->signal, belt->scroll};
+        }
     }
     for (int i = 0; i < kChocoSlots; ++i) {
         if (const Cchoco* sweet = dynamic_cast<const Cchoco*>(stage.chocoSlots[i])) {
@@ -47,7 +53,7 @@ void AppendJson(const SceneSnapshot& s, std::string& out) {
         out += ",\"player\":null";
     }
     out += ",\"belts\":[";
-    for (int i = 0; i < s.beltCount; ++i) Append(out, i ? ",%d" : "%d", s.belts[i]);
+    for (int i = 0; i < s.beltCount; ++i) Append(out, i ? ",%d" : "%d", s.belts[i].direction);
     out += "],\"sweets\":[";
     for (int i = 0; i < s.sweetCount; ++i) {
         const SceneSnapshot::Sweet& c = s.sweets[i];

@@ -1,5 +1,6 @@
-// One scene as the game tells it to those who watch: its counters, the player, the belts and
-// the sweets. The headless runner writes it into the replay log, the tests read it.
+// One scene as the game tells it to those who watch: its counters, the factory, the player,
+// the belts and the sweets. The headless runner writes part of it into the replay log (the
+// fields AppendJson names), the tests read it whole.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@ struct SceneSnapshot {
     int32_t allow = 0;
     int32_t rest = 0;  // sweets the factory has still to make; 0 without a factory
     int32_t gameOver = 0;
+    bool factoryRunning = false;  // false once stopped for good, and without a factory
+    int32_t pickedHole = 0;       // the hole the factory picked on this frame, else 0
+    int holeCount = 0;
 
     struct Player {
         double x = 0, y = 0;
@@ -22,9 +26,14 @@ struct SceneSnapshot {
     bool hasPlayer = false;
     Player player;
 
-    // The directions of the belts, in the order of their fixed slots.
+    struct Belt {
+        int32_t direction = 0;  // +1 carries right, -1 left
+        int32_t published = 0;  // the direction as of its last move: what the sweets ride
+        int32_t scroll = 0;     // the stripes' offset
+    };
+    // The belts, in the order of their fixed slots.
     int beltCount = 0;
-    int32_t belts[kFixedSlots] = {};
+    Belt belts[kFixedSlots];
 
     struct Sweet {
         int slot = 0;
@@ -40,6 +49,6 @@ struct SceneSnapshot {
 SceneSnapshot Snapshot(const Cstage& stage);
 
 // Appends the snapshot as the members of a JSON object, without its braces:
-// "allow":..,"rest":..,"gameOver":..,"player":{..} or null,"belts":[..],"sweets":[..]. Numbers
+// "allow":..,"rest":..,"gameOver":..,"player":{..} or null,"belts":[directions],"sweets":[..]. Numbers
 // that are not whole are written so that they read back exactly.
 void AppendJson(const SceneSnapshot& snapshot, std::string& out);

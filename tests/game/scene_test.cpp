@@ -76,22 +76,18 @@ public:
             s.playerAngle = snap.player.angle;
             s.playerAlive = snap.player.alive;
         }
-        for (int i = 0; i < snap.beltCount && i < 4; ++i) s.direction[i] = snap.belts[i];
+        for (int i = 0; i < snap.beltCount && i < 4; ++i) {
+            s.direction[i] = snap.belts[i].direction;
+            s.scroll[i] = snap.belts[i].scroll;
+            s.beltSignal[i] = snap.belts[i].published;
+        }
+        s.running = snap.factoryRunning;
+        s.factorySignal = snap.pickedHole;
+        s.holes = snap.holeCount;
         for (int i = 0; i < snap.sweetCount; ++i) {
             const SceneSnapshot::Sweet& c = snap.sweets[i];
             s.sweets.push_back({c.slot, c.x, c.y, c.vy, c.brown, c.count});
         }
-        for (int i = 0; i < 4; ++i) {
-            if (auto* b = dynamic_cast<Cbelt*>(stage->fixedSlots[i])) {
-                s.scroll[i] = b->scroll;
-                s.beltSignal[i] = b->signal;
-            }
-        }
-        if (auto* f = dynamic_cast<Cfactory*>(stage->factorySlot)) {
-            s.running = f->running;
-            s.factorySignal = f->signal;
-        }
-        for (int i = 0; i < 3; ++i) s.holes += dynamic_cast<Chole*>(stage->holeSlots[i]) != nullptr;
         for (int i = 6; i < 16; ++i) s.otherFixed += stage->fixedSlots[i] != nullptr;
         for (int i = 3; i < 8; ++i) s.otherFixed += stage->holeSlots[i] != nullptr;
         s.cues.assign(cues, cues + cueCount);

@@ -26,7 +26,7 @@ public:
     void AfterCues(const int*, int) override {
         if (const Cstage* stage = RunningScene()) {
             const SceneSnapshot snap = Snapshot(*stage);
-            seen.push_back({snap.player.x, snap.player.y, snap.belts[0]});
+            seen.push_back({snap.player.x, snap.player.y, snap.belts[0].direction});
         }
     }
 
