@@ -31,12 +31,26 @@ answer_box "$second"
 await_exit "$second" "the second copy did not end"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "the second copy did not say the game runs already"
 grep -q "replay" "$work/second.err" && fail "the second copy spoke of the replay: $(cat "$work/second.err")"
+# Holds KEYS until the player, as the game's log tells, stands where TEST (an awk test of x and
+# y) holds: a walk timed by the clock ends short of the belt when a busy machine drops frames.
+walk_until() {
+    local test="$1" at="" _
+    shift
+    for k in "$@"; do xdotool keydown "$k"; done
+    for _ in $(seq 100); do
+        at="$(tail -n 1 "$work/game.jsonl" | sed -n 's/.*"player":{"x":\([-0-9.]*\),"y":\([-0-9.]*\),.*/\1 \2/p')"
+        [ -n "$at" ] && awk "{exit !($test)}" <<<"$at" && break
+        sleep 0.05
+    done
+    for k in "$@"; do xdotool keyup "$k"; done
+    echo "walked with $* to ${at:-nowhere}"
+}
 xdotool windowfocus --sync "$win"
 sleep 0.5
-xdotool keydown Up; sleep 0.25; xdotool keyup Up
+walk_until '$2 <= 168' Up            # onto the top belt (y 160, the player reaches it within 20)
 sleep 0.3
 tap z; sleep 0.6; tap z; sleep 0.3
-xdotool keydown Left keydown Down; sleep 0.45; xdotool keyup Left keyup Down
+walk_until '$2 >= 260' Left Down     # onto the left belt (200, 260)
 sleep 0.3
 tap z; sleep 0.8
 tap o; sleep 0.8
