@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
     FrameObserver* observer = log ? NewReplayLog(log) : nullptr;
     platform::SdlBackend backend(kGameIconBmp, kGameIconBmpSize);
     platform::InstallBackend(&session.Wrap(backend));
-    const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(),
-                                platform::ExecutableFolder(), observer);
-    session.Finish();
+    int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(),
+                          platform::ExecutableFolder(), observer);
+    // As the headless runner: a replay that did not fit, or a recording not written whole.
+    if (!session.Finish() && code == 0) code = 1;
     delete observer;
     if (log) std::fclose(log);
     platform::InstallBackend(nullptr);

@@ -66,6 +66,19 @@ for bad in "cut:line 3[0-9][0-9]: the file stops without its end line" \
     [ "$code" -eq 2 ] || fail "${bad%%:*}: the game exited $code"
     grep -q "perumia: .*$reason" "$work/refused.err" || fail "${bad%%:*}: the game said: $(cat "$work/refused.err")"
 done
+# A sealed replay that does not fit the game (a frame's readings swapped) stops it with the
+# line and exit 1, in the runner and in the game (in a window of SDL's dummy video driver).
+# gzip's trailer holds the CRC-32 of its input, the checksum of the end line.
+body="$(head -n -1 "$work/play.replay" | sed '100s/^0 16 0 0 K \.$/0 16 0 0 . K/')"
+crc="$(printf '%s\n' "$body" | gzip -c | tail -c8 | head -c4 | od -An -tx1 | awk '{print $4 $3 $2 $1}')"
+printf '%s\nend %d %s\n' "$body" "$(($(printf '%s\n' "$body" | wc -l) - 2))" "$crc" >"$work/unfit.replay"
+cmp -s "$work/unfit.replay" "$work/play.replay" && fail "unfit: the replay was not changed"
+"$headless" --replay "$work/unfit.replay" --log "$work/unfit.jsonl" 2>"$work/unfit.err"; code=$?
+[ "$code" -eq 1 ] && grep -q "does not fit this game at line 100" "$work/unfit.err" \
+    || fail "unfit: the runner exited $code: $(cat "$work/unfit.err")"
+SDL_VIDEODRIVER=dummy XDG_RUNTIME_DIR="$work" "$build/perumia" --replay "$work/unfit.replay" 2>"$work/unfit.err"; code=$?
+[ "$code" -eq 1 ] && grep -q "perumia: the replay does not fit this game at line 100" "$work/unfit.err" \
+    || fail "unfit: the game exited $code: $(cat "$work/unfit.err")"
 "$headless" --replay "$work/play.replay" --script "$golden/play.script" 2>/dev/null && fail "--replay took a script too"
 "$headless" --replay "$work" 2>"$work/refused.err"; code=$?
 [ "$code" -eq 2 ] && grep -q "cannot be read" "$work/refused.err" || fail "a folder as a replay: exit $code"
