@@ -12,6 +12,13 @@ export ALSOFT_DRIVERS=null          # no sound card needed
 export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
 . "$(dirname "$0")/lib.sh"
 
+# The shots wait for the game's log, not for the clock, so that a busy machine shoots the
+# same frames: until FILE has N lines, up to 20 s.
+await_lines() {  # FILE N
+    for _ in $(seq 400); do [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ] && return 0; sleep 0.05; done
+    return 1
+}
+
 start_xvfb 1024x768x24
 cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
@@ -91,10 +98,12 @@ win="$(find_window "$pid" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window to watch in"; cat "$work/watch.err"; exit 1; }
 xdotool windowfocus --sync "$win"
 : >"$work/shots"
-sleep 0.3; shoot 1
-xdotool keydown Right; sleep 0.3; shoot 2; xdotool keyup Right   # not the player's key
-tap z; sleep 0.5; shoot 3
-tap o; sleep 0.6; shoot 4
+# Four shots spread over the game, the last well before its end.
+await_lines "$work/watch.jsonl" 20; shoot 1
+xdotool keydown Right   # not the player's key
+await_lines "$work/watch.jsonl" $((frames / 4)); shoot 2; xdotool keyup Right
+tap z; await_lines "$work/watch.jsonl" $((frames / 2)); shoot 3
+tap o; await_lines "$work/watch.jsonl" $((frames * 3 / 4)); shoot 4
 await_exit "$pid" "the watched replay did not end with the recorded Escape" 
 [ "$code" -eq 0 ] || fail "the watched replay exited $code: $(cat "$work/watch.err")"
 cmp -s "$work/game.jsonl" "$work/watch.jsonl" || fail "the watched replay logs another game"
@@ -120,7 +129,7 @@ pid=$!
 win="$(find_window "$pid" 'ぺるみあ')"
 if [ -n "$win" ]; then
     xdotool windowfocus --sync "$win"
-    sleep 0.5
+    await_lines "$work/left.jsonl" 10
     tap Escape
     await_exit "$pid" "Escape did not leave the replay"
     [ "$code" -eq 0 ] || fail "leaving the replay: exit code $code"
