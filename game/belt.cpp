@@ -7,6 +7,7 @@
 #include "game/messages.h"
 #include "graphics/draw.h"
 #include "app/app.h"
+#include "random/noise.h"
 #include "sound/sound.h"
 
 Cbelt::Cbelt(Slot* own, double beltX, double beltY) : Clife(own, nullptr) {
@@ -70,7 +71,7 @@ void Cvolt::draw() {
     // A band of flickering light, brightest along its middle row.
     for (int i = 0; i < h; ++i) {
         int32_t l = Trunc(255 * std::sin((180.0 * i) / h * 0.01745329252));
-        int32_t green = (std::rand() >> 4) % (l + 1);
+        int32_t green = (g_noise.Next() >> 4) % (l + 1);
         uint32_t color = 0xFF000000u + static_cast<uint32_t>(l) * 0x10000u + static_cast<uint32_t>(green) * 0x100u;
         g->DrawQuad(color, 0, Trunc(x - w / 2), Trunc(y - h / 2 + i), Trunc(w), 1, 0, 0, 0, 1.0, 1.0);
     }
@@ -78,7 +79,7 @@ void Cvolt::draw() {
     // The two glowing end posts, red to yellow.
     const double postX[2] = {x - w / 2, x + w / 2 - 8};
     for (double px : postX) {
-        uint32_t glow = static_cast<uint32_t>((std::rand() >> 4) & 0xFF);
+        uint32_t glow = static_cast<uint32_t>((g_noise.Next() >> 4) & 0xFF);
         g->DrawQuad(0xFFFF0000u + glow * 0x100u, 0, Trunc(px), Trunc(y - 12), 8, 24, 0, 0, 0, 1.0, 1.0);
         g->DrawQuad(0xFF000000, 0, Trunc(px + 1), Trunc(y - 12 + 1), 6, 22, 0, 0, 0, 1.0, 1.0);
     }

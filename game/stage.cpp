@@ -8,6 +8,7 @@
 #include "game/factory.h"
 #include "game/messages.h"
 #include "game/stigma.h"
+#include "random/noise.h"
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "app/app.h"
@@ -43,8 +44,8 @@ int BackgroundTexture(int32_t curTime, int32_t tempo) {
 }
 
 void BannerPosition(int* x, int* y) {
-    *y = ((std::rand() >> 4) % 5) + 206;
-    *x = ((std::rand() >> 4) % 5) - 2;
+    *y = ((g_noise.Next() >> 4) % 5) + 206;
+    *x = ((g_noise.Next() >> 4) % 5) - 2;
 }
 
 void Cstage::Setup() {

@@ -40,5 +40,5 @@ const Cstage* RunningScene();
 // Texture slot of the smoke frame for the scheduler clock: frame 16 at the downbeat down to
 // frame 1 at the end of the measure.
 int BackgroundTexture(int32_t curTime, int32_t tempo);
-// Where the game-over banner is drawn this frame: two rand() draws, y first.
+// Where the game-over banner is drawn this frame: two draws of the drawing noise, y first.
 void BannerPosition(int* x, int* y);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "random/noise.h"
 #include "random/sfmt.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 Cinput::Cinput() {
     g_random.Seed(platform::TimeGetTime());
     controller = platform::CurrentBackend().OpenController();
-    std::srand(platform::TimeGetTime());
+    g_noise.Seed(platform::TimeGetTime());
 
     std::memset(keyState, 0, sizeof keyState);
     std::memset(actionHeld, 0, sizeof actionHeld);

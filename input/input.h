@@ -33,8 +33,8 @@ constexpr const char* kKeyNamePath = "data/commons/diktochar.txt";
 
 class Cinput {
 public:
-    // Reseeds the game's generator and rand() from the clock, finds the controller, clears
-    // every counter and reads the key-name table.
+    // Reseeds the game's generator and the drawing noise from the clock, finds the controller,
+    // clears every counter and reads the key-name table.
     Cinput();
     ~Cinput();
 

@@ -1,6 +1,6 @@
 // SFMT-19937, the game's own random generator: it picks the factory's holes and the sweets'
-// colours. Drawing effects use the runtime's rand() instead, so that what is drawn never
-// changes what is played.
+// colours. Drawing effects use the drawing noise (random/noise.h) instead, so that what is
+// drawn never changes what is played.
 #pragma once
 
 #include <cstdint>

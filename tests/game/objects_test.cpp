@@ -11,6 +11,7 @@
 #include "game/life.h"
 #include "game/stage.h"
 #include "game/stigma.h"
+#include "random/noise.h"
 #include "random/sfmt.h"
 
 namespace {
@@ -636,7 +637,7 @@ TEST(Stage, BackgroundFrameFollowsThePositionInTheMeasure) {
 }
 
 TEST(Stage, BannerJittersWithinTwoPixels) {
-    std::srand(1);
+    g_noise.Seed(1);
     bool seenX[5] = {}, seenY[5] = {};
     for (int i = 0; i < 2000; ++i) {
         int x = 99, y = 99;
@@ -649,10 +650,10 @@ TEST(Stage, BannerJittersWithinTwoPixels) {
     }
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(seenX[i] && seenY[i]) << i;
     // y takes the first draw, x the second.
-    std::srand(7);
-    int first = ((std::rand() >> 4) % 5) + 206;
-    int second = ((std::rand() >> 4) % 5) - 2;
-    std::srand(7);
+    g_noise.Seed(7);
+    int first = ((g_noise.Next() >> 4) % 5) + 206;
+    int second = ((g_noise.Next() >> 4) % 5) - 2;
+    g_noise.Seed(7);
     int x, y;
     BannerPosition(&x, &y);
     EXPECT_EQ(y, first);

@@ -8,6 +8,7 @@
 
 #include "input/input.h"
 #include "platform/headless/headless.h"
+#include "random/noise.h"
 #include "random/sfmt.h"
 
 namespace {
@@ -33,16 +34,16 @@ protected:
 
 TEST_F(InputTest, ConstructionSeedsFromTheClockAndClears) {
     backend.SetTime(123456);
-    std::srand(123456);
-    const int expectedRand = std::rand();
-    std::srand(1);
+    Cnoise expectedNoise;
+    expectedNoise.Seed(123456);
+    g_noise.Seed(1);
 
     Cinput& in = Make();
 
     Csfmt expected;
     expected.Seed(123456);
     EXPECT_EQ(g_random.Next32(), expected.Next32());
-    EXPECT_EQ(std::rand(), expectedRand);
+    EXPECT_EQ(g_noise.Next(), expectedNoise.Next());
     EXPECT_EQ(in.windowEnd, 124456u);
     EXPECT_EQ(in.frameRate, 60);
     EXPECT_EQ(in.windowFrames, 0);

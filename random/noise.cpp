@@ -1,0 +1,3 @@
+#include "random/noise.h"
+
+Cnoise g_noise;
