@@ -4,16 +4,15 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/device/device.h"
+#include "platform/shift_jis.h"
 
 namespace platform {
 namespace {
@@ -42,14 +41,6 @@ struct WideGlyph {
     Glyph glyph;
 };
 
-enum class Decoded {
-    Character,
-    Incomplete,
-    Invalid
-};
-
-const iconv_t kNoDecoder = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
-
 }  // namespace
 
 class Font {
@@ -61,7 +52,6 @@ public:
     int ppem = 0;
     int cellHeight = 0;
     int ascent = 0;
-    iconv_t decoder = kNoDecoder;  // code page 932 to wchar_t
     uint32_t byteCharacter[256] = {};
     bool leadByte[256] = {};
     Glyph bytes[256];
@@ -71,25 +61,6 @@ public:
 };
 
 namespace {
-
-static_assert(sizeof(wchar_t) == 4);
-
-Decoded Decode(iconv_t decoder, const uint8_t* bytes, size_t length, uint32_t& character) {
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
-    size_t inLeft = length;
-    wchar_t out = 0;
-    char* outPtr = reinterpret_cast<char*>(&out);
-    size_t outLeft = sizeof out;
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(decoder, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-        return errno == EINVAL ? Decoded::Incomplete : Decoded::Invalid;
-    }
-    if (inLeft != 0 || outLeft != 0) {
-        return Decoded::Invalid;
-    }
-    character = static_cast<uint32_t>(out);
-    return Decoded::Character;
-}
 
 // The game's own face when its font file is missing: one named face from a Debian font
 // package (fonts-dejavu-core), so that text looks the same on every machine that has it.
@@ -276,9 +247,8 @@ const Glyph* PairGlyph(Font& font, uint8_t lead, uint8_t trail) {
             return &font.wide[i].glyph;
         }
     }
-    const uint8_t pair[2] = {lead, trail};
     uint32_t character = 0;
-    if (Decode(font.decoder, pair, 2, character) != Decoded::Character) {
+    if (!ShiftJisPair(lead, trail, character)) {
         return nullptr;
     }
     Glyph* glyph = &font.scratch;
@@ -384,19 +354,15 @@ Font* CreateFont(int height, uint32_t /*charSet*/, const char* /*face*/) {
                      OpenTypeface(*font, height, path.c_str(), index);
         }
     }
-    font->decoder = iconv_open("WCHAR_T", "CP932");
-    if (!opened || font->decoder == kNoDecoder) {
+    if (!opened) {
         DestroyFont(font);
         return nullptr;
     }
     for (int byte = 0; byte < 256; ++byte) {
-        font->byteCharacter[byte] = static_cast<uint32_t>(byte);
-        if (byte >= 0x80) {
-            const uint8_t single = static_cast<uint8_t>(byte);
-            uint32_t character = kNoCharacter;
-            const Decoded decoded = Decode(font->decoder, &single, 1, character);
-            font->leadByte[byte] = decoded == Decoded::Incomplete;
-            font->byteCharacter[byte] = decoded == Decoded::Character ? character : kNoCharacter;
+        const auto single = static_cast<uint8_t>(byte);
+        font->leadByte[byte] = IsShiftJisLead(single);
+        if (!ShiftJisByte(single, font->byteCharacter[byte])) {
+            font->byteCharacter[byte] = kNoCharacter;
         }
     }
     return font;
@@ -405,9 +371,6 @@ Font* CreateFont(int height, uint32_t /*charSet*/, const char* /*face*/) {
 void DestroyFont(Font* font) {
     if (!font) {
         return;
-    }
-    if (font->decoder != kNoDecoder) {
-        iconv_close(font->decoder);
     }
     if (font->fallback) {
         FT_Done_Face(font->fallback);

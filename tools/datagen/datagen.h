@@ -59,6 +59,8 @@ Bytes MakeMusic();
 Bytes MakeChangeEffect();
 Bytes MakeHitEffect();
 Bytes MakeKeyNames();
+// C++ source of the code page 932 table (platform/shift_jis.h), from the machine's iconv.
+std::string MakeShiftJisSource();
 
 // Seed inputs for the fuzz targets of the game's readers, one folder per reader under `dir`
 // (wav, ogg, bmp, keynames, script), each file handed to `write`.

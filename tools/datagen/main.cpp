@@ -2,6 +2,7 @@
 //   perumia-datagen data DIR          pictures, music, effects, key names and icons under DIR
 //   perumia-datagen icon-source FILE  the icon BMP as the byte array of game_icon.h
 //   perumia-datagen corpus DIR        seed inputs for the fuzz targets under DIR
+//   perumia-datagen shift-jis-source FILE  the code page 932 table of platform/shift_jis.h
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,11 @@ int main(int argc, char** argv) {
         MakeIconSource(argv[2]);
     } else if (mode == "corpus") {
         datagen::MakeCorpus(argv[2], WriteFile);
+    } else if (mode == "shift-jis-source") {
+        const std::string text = datagen::MakeShiftJisSource();
+        WriteFile(argv[2], Bytes(text.begin(), text.end()));
     } else {
-        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE | corpus DIR\n");
+        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE | corpus DIR | shift-jis-source FILE\n");
         return 2;
     }
     return 0;
