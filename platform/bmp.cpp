@@ -1,6 +1,9 @@
 // BMP pictures. SDL2 decodes them; its reader trusts the header more than we would like, so
-// the header, the palette and every palette index are checked against the file first.
+// the header, the palette and every palette index are checked against the file first. Where
+// there is no SDL2 (the WebAssembly build) the checked file is decoded here, to the same pixels.
+#if !defined(__EMSCRIPTEN__)
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +47,8 @@ struct BmpLayout {
     int bpp = 0;
     size_t pixelOffset = 0;
     size_t stride = 0;
+    size_t paletteOffset = 0;
+    size_t paletteEntry = 4;  // bytes per palette entry: 3 in the old 12-byte header
     bool alphaByte = false;  // 32 bits: the fourth byte may carry alpha
 };
 
@@ -123,16 +128,42 @@ bool CheckHeader(const std::vector<uint8_t>& file, BmpLayout& out) {
     out.bpp = int(bpp);
     out.pixelOffset = size_t(pixelOffset);
     out.stride = size_t(stride);
+    out.paletteOffset = afterHeader;
+    out.paletteEntry = paletteEntry;
     return true;
 }
 
-}  // namespace
+// The checked file's pixels as 0xFFRRGGBB, row by row from the top.
+void DecodePixels(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
+    out.width = layout.width;
+    out.height = layout.height;
+    out.pixels.resize(size_t(layout.width) * layout.height);
+    const uint8_t* palette = file.data() + layout.paletteOffset;
+    auto colour = [](const uint8_t* bgr) {
+        return 0xFF000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+    };
+    for (int y = 0; y < layout.height; ++y) {
+        const size_t stored = layout.bottomUp ? size_t(layout.height - 1 - y) : size_t(y);
+        const uint8_t* row = file.data() + layout.pixelOffset + stored * layout.stride;
+        uint32_t* dst = &out.pixels[size_t(y) * layout.width];
+        for (int x = 0; x < layout.width; ++x) {
+            if (layout.bpp <= 8) {
+                const size_t bit = size_t(x) * layout.bpp;
+                const uint32_t index = (row[bit / 8] >> (8 - layout.bpp - bit % 8)) & ((1u << layout.bpp) - 1);
+                dst[x] = colour(palette + index * layout.paletteEntry);
+            } else {
+                dst[x] = colour(row + size_t(x) * (layout.bpp / 8));
+            }
+        }
+    }
+}
 
-bool LoadBmp(const char* path, Image& out) {
-    std::vector<uint8_t> file;
-    BmpLayout layout;
-    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout)) return false;
-
+// Decodes the checked file with SDL2 where the build has it.
+bool DecodeWithSystem(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
+#if defined(__EMSCRIPTEN__)
+    DecodePixels(file, layout, out);
+    return true;
+#else
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
     if (!rw) return false;
     SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
@@ -152,10 +183,13 @@ bool LoadBmp(const char* path, Image& out) {
         SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);
-    if (!ok) return false;
+    return ok;
+#endif
+}
 
-    // Alpha as the game's picture loader has it, whatever SDL made of the fourth byte: a 32-bit
-    // picture keeps it when any pixel's is non-zero, every other picture is opaque.
+// Alpha as the game's picture loader has it, whatever the decoder made of the fourth byte: a
+// 32-bit picture keeps it when any pixel's is non-zero, every other picture is opaque.
+void SetAlpha(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
     bool keepAlpha = false;
     auto fourthByte = [&](int x, int y) {
         size_t row = layout.bottomUp ? size_t(layout.height - 1 - y) : size_t(y);
@@ -169,6 +203,24 @@ bool LoadBmp(const char* path, Image& out) {
             uint32_t& px = out.pixels[size_t(y) * layout.width + x];
             px = (px & 0x00FFFFFFu) | (keepAlpha ? uint32_t(fourthByte(x, y)) << 24 : 0xFF000000u);
         }
+}
+
+}  // namespace
+
+bool LoadBmp(const char* path, Image& out) {
+    std::vector<uint8_t> file;
+    BmpLayout layout;
+    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout) || !DecodeWithSystem(file, layout, out)) return false;
+    SetAlpha(file, layout, out);
+    return true;
+}
+
+bool LoadBmpWithoutSdl(const char* path, Image& out) {
+    std::vector<uint8_t> file;
+    BmpLayout layout;
+    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout)) return false;
+    DecodePixels(file, layout, out);
+    SetAlpha(file, layout, out);
     return true;
 }
 

@@ -42,6 +42,12 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | (U1
 platform::Image Load(const fs::path& path) {
     platform::Image image;
     EXPECT_TRUE(platform::LoadBmp(path.c_str(), image)) << path;
+    // The WebAssembly build's decoding, without SDL2: the very same pixels.
+    platform::Image portable;
+    EXPECT_TRUE(platform::LoadBmpWithoutSdl(path.c_str(), portable)) << path;
+    EXPECT_EQ(portable.width, image.width) << path;
+    EXPECT_EQ(portable.height, image.height) << path;
+    EXPECT_TRUE(portable.pixels == image.pixels) << path;
     return image;
 }
 

@@ -49,19 +49,21 @@ TEST(Picture, DecodesEveryDepthTheGameUses) {
         {"32 bits with alpha", Direct(32, 4, 3, [](int i) { return uint32_t(i % 3 * 0x7F) << 24 | Colour(i); }), true},
         {"32 bits without alpha", Direct(32, 4, 3, Colour), false},
     };
-    for (const DecodeCase& c : cases) {
-        std::string path = WriteFixture("decode.bmp", MakeBmp(c.spec));
-        platform::Image image;
-        ASSERT_TRUE(platform::LoadBmp(path.c_str(), image)) << c.name;
-        ASSERT_EQ(image.width, c.spec.width);
-        ASSERT_EQ(image.height, c.spec.height);
-        for (size_t i = 0; i < c.spec.pixels.size(); ++i) {
-            uint32_t p = c.spec.pixels[i];
-            uint32_t rgb = c.spec.bpp <= 8 ? c.spec.palette[p] : p & 0x00FFFFFFu;
-            uint32_t alpha = c.keepsAlpha ? p & 0xFF000000u : 0xFF000000u;
-            ASSERT_EQ(image.pixels[i], alpha | rgb) << c.name << " pixel " << i;
+    // SDL2's decoding and the one the WebAssembly build uses give the same pixels.
+    for (auto* load : {platform::LoadBmp, platform::LoadBmpWithoutSdl})
+        for (const DecodeCase& c : cases) {
+            std::string path = WriteFixture("decode.bmp", MakeBmp(c.spec));
+            platform::Image image;
+            ASSERT_TRUE(load(path.c_str(), image)) << c.name;
+            ASSERT_EQ(image.width, c.spec.width);
+            ASSERT_EQ(image.height, c.spec.height);
+            for (size_t i = 0; i < c.spec.pixels.size(); ++i) {
+                uint32_t p = c.spec.pixels[i];
+                uint32_t rgb = c.spec.bpp <= 8 ? c.spec.palette[p] : p & 0x00FFFFFFu;
+                uint32_t alpha = c.keepsAlpha ? p & 0xFF000000u : 0xFF000000u;
+                ASSERT_EQ(image.pixels[i], alpha | rgb) << c.name << " pixel " << i;
+            }
         }
-    }
     // Rows stored top row first read the same.
     BmpSpec topDown = Direct(24, 3, 4, Colour);
     topDown.topDown = true;
@@ -116,6 +118,7 @@ TEST(Picture, RejectsBrokenAndLyingFiles) {
         std::string path = WriteFixture("bad.bmp", c.bytes);
         platform::Image image;
         EXPECT_FALSE(platform::LoadBmp(path.c_str(), image)) << c.name;
+        EXPECT_FALSE(platform::LoadBmpWithoutSdl(path.c_str(), image)) << c.name;
 
         Scene s;
         s.draw.LoadTexture(12, path.c_str(), 128, 128, 0);
