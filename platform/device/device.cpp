@@ -3,14 +3,26 @@
 #include "platform/device/device.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/device/raster.h"
 
 namespace platform {
 
 using namespace raster;
+
+namespace {
+
+// The bits of a float (std::bit_cast, which not every standard library the game builds with
+// has yet).
+uint32_t FloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Matrices (row vectors, as D3DX has them)
@@ -152,7 +164,7 @@ HRESULT Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
         else result = E_FAIL;
     }
     if (flags & CLEAR_ZBUFFER) {
-        if (depth_) fill(depth_, depth_->depth.data(), std::bit_cast<uint32_t>(std::clamp(z, 0.0f, 1.0f)));
+        if (depth_) fill(depth_, depth_->depth.data(), FloatBits(std::clamp(z, 0.0f, 1.0f)));
         else result = E_FAIL;
     }
     return result;
