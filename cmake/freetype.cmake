@@ -1,3 +1,6 @@
 include(require)
 perumia_require(FREETYPE freetype2 libfreetype-dev)
-perumia_require(FONTCONFIG fontconfig libfontconfig-dev)
+# No fontconfig in the browser: the game's face is packed with the data at build time.
+if(NOT EMSCRIPTEN)
+  perumia_require(FONTCONFIG fontconfig libfontconfig-dev)
+endif()

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +68,20 @@ namespace {
 // package (fonts-dejavu-core), so that text looks the same on every machine that has it.
 constexpr char kGameFamily[] = "DejaVu Sans Mono";
 
+#if defined(__EMSCRIPTEN__)
+// No fontconfig in the browser: the game's face is packed with the data at build time, and
+// there is no other face.
+constexpr char kPackedFace[] = "data/fonts/DejaVuSansMono.ttf";
+
+bool FindFace(const char* family, uint32_t /*character*/, std::string& path, int& index) {
+    if (!family || std::strcmp(family, kGameFamily) != 0) {
+        return false;
+    }
+    path = kPackedFace;
+    index = 0;
+    return true;
+}
+#else
 // Asks fontconfig for a scalable fixed-pitch face: of the given family, or with none the
 // system's monospace face (what the Windows font mapper gives a fixed-pitch request whose name
 // it does not know). With a character, only a face that has it counts. fontconfig answers
@@ -119,6 +135,7 @@ bool FindFace(const char* family, uint32_t character, std::string& path, int& in
     FcPatternDestroy(match);
     return found;
 }
+#endif
 
 // Sizes the face so its cell (usWinAscent plus usWinDescent, as Windows measures it) is the
 // asked height, and keeps the cell height and the baseline's place in it.

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,17 @@ Backend& CurrentBackend() {
 }
 
 std::string ExecutableFolder() {
+#if defined(__EMSCRIPTEN__)
+    // On node, the folder of the runner's script (its files are the machine's own); in the
+    // browser, the root of the page's packed files.
+    char folder[PATH_MAX] = "/";
+    // clang-format off
+    EM_ASM({
+        if (ENVIRONMENT_IS_NODE) stringToUTF8(__dirname + '/', $0, $1);
+    }, folder, sizeof folder);
+    // clang-format on
+    return folder;
+#else
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) {
@@ -32,6 +47,7 @@ std::string ExecutableFolder() {
     std::string full(path);
     size_t slash = full.rfind('/');
     return slash == std::string::npos ? "./" : full.substr(0, slash + 1);
+#endif
 }
 
 void SetWorkingFolder(const std::string& folder) {

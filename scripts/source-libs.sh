@@ -75,11 +75,11 @@ build() {  # NAME SOURCE-FOLDER CMAKE-ARGS...
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_C_FLAGS="$flags ${extra_flags:-}" -DCMAKE_CXX_FLAGS="$flags ${extra_flags:-}" -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="${link_flags:-}" "$@" >"$trees/$name.log" 2>&1 ||
     { tail -30 "$trees/$name.log" >&2; echo "$0: $name: configure failed" >&2; exit 1; }
-  cmake --build "$trees/$name" -j "$jobs" >>"$trees/$name.log" 2>&1 &&
+  cmake --build "$trees/$name" -j "$jobs" ${target:+--target "$target"} >>"$trees/$name.log" 2>&1 &&
     cmake --install "$trees/$name" >>"$trees/$name.log" 2>&1 ||
     { tail -30 "$trees/$name.log" >&2; echo "$0: $name: build failed" >&2; exit 1; }
   echo "$key" > "$prefix/.built-$name"
@@ -92,10 +92,12 @@ for i in "${!libs[@]}"; do src[${libs[$i]}]="${sources[$i]}"; done
 for name in "${libs[@]}"; do
   case "$name" in
     zlib)
-      build zlib "${src[zlib]}"
-      # zlib installs a shared copy beside the static one; the static one is the one to find.
-      rm -f "$prefix"/lib/libz.so* "$prefix"/lib/libz.dylib
-      [ -f "$prefix/lib/libz.a" ] || cp "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a" 2>/dev/null || true
+      # Debian's tarball leaves out win32/, whose resource file zlib's CMake file names even
+      # where nothing compiles it.
+      mkdir -p "${src[zlib]}/win32" && touch "${src[zlib]}/win32/zlib1.rc"
+      # Under Emscripten zlib's shared and static libraries are the one file libz.a: build the
+      # static one only.
+      target=zlibstatic build zlib "${src[zlib]}" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
       ;;
     libpng1.6)
       build libpng1.6 "${src[libpng1.6]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
@@ -103,9 +105,15 @@ for name in "${libs[@]}"; do
         -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
       ;;
     freetype)
-      # The game reads TrueType faces only: no compressed fonts, no colour glyphs, no shaping.
-      build freetype "${src[freetype]}" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-        -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+      # The game reads TrueType faces only: no colour glyphs, no shaping. Compressed fonts go
+      # through the zlib above (FreeType's own copy would clash with it), as Debian builds it.
+      # FreeType flattens curves one way where it sees SSE2 (as on x86-64) and another way where
+      # it does not: it gets SSE2, through WebAssembly SIMD, so that glyphs come out the same.
+      ft_flags=""
+      [ "$kind" = web ] && ft_flags="-msimd128 -msse2"
+      extra_flags="$ft_flags" build freetype "${src[freetype]}" -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
       ;;
     libogg)
       # CMake's size checks run a test program, which under Emscripten is JavaScript: give the
@@ -127,10 +135,11 @@ for name in "${libs[@]}"; do
 done
 # Only static libraries here: what a library needs privately, its users need too.
 for pc in "$prefix"/lib/pkgconfig/*.pc; do
-  awk '/^Requires\.private:/ { sub(/\.private/, "") }
+  awk '/^Requires(\.private)?:/ { sub(/^Requires(\.private)?:/, ""); requires = requires " " $0; next }
        /^Libs\.private:/ { sub(/^Libs\.private:/, ""); private = private $0; next }
        { line[n++] = $0 }
-       END { for (i = 0; i < n; i++) print line[i] (line[i] ~ /^Libs:/ ? private : "") }' \
+       END { for (i = 0; i < n; i++) print line[i] (line[i] ~ /^Libs:/ ? private : "")
+             print "Requires:" requires }' \
     "$pc" > "$pc.new" && mv "$pc.new" "$pc"
 done
 echo "$prefix"

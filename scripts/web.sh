@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly build in build-web/ with Debian's Emscripten:
+#   build-web/perumia-headless ARGS   the headless runner on node (as build/perumia-headless)
+# The libraries come from Debian's pinned sources (scripts/source-libs.sh web, cached in
+# build-web/deps); the data generator runs natively (build-web/host). A second run rebuilds
+# only what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs="${JOBS:-$(nproc)}"
+out=build-web
+
+# Debian's Emscripten runs its JavaScript tools on node with Debian's own node modules, which a
+# node from elsewhere does not look in.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+# The data generator, natively.
+cmake -S . -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DPERUMIA_TESTS=OFF -DPERUMIA_BENCH=OFF >/dev/null
+cmake --build "$out/host" -j "$jobs" --target perumia-datagen >/dev/null
+
+prefix="$(bash scripts/source-libs.sh web "$out" | tail -1)"
+# Only the libraries built for the web: pkg-config must not offer the machine's own.
+
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
+  -DPERUMIA_TESTS=OFF -DPERUMIA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH="$prefix" \
+  -DPERUMIA_HOST_DATAGEN="$PWD/$out/host/tools/datagen/perumia-datagen" >/dev/null
+cmake --build "$out" -j "$jobs"
