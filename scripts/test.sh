@@ -34,7 +34,16 @@ build_and_test() {
   fi
 }
 
-build_and_test Release build -DCMAKE_BUILD_TYPE=Release -DPERUMIA_WERROR=ON
+# The WebAssembly build: the Release build's tests check its headless runner against their own.
+web_runner=""
+echo "== WebAssembly build (build-web)"
+if bash scripts/web.sh; then
+  web_runner="$PWD/build-web/perumia-headless"
+else
+  failed+=("WebAssembly: build")
+fi
+
+build_and_test Release build -DCMAKE_BUILD_TYPE=Release -DPERUMIA_WERROR=ON -DPERUMIA_WEB_RUNNER="$web_runner"
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"

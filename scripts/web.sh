@@ -6,7 +6,12 @@
 # only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# Debian's Emscripten, and node to run it and the runner: Debian's, unless a node is already
+# there (Debian's nodejs package would conflict with one installed from elsewhere). fc-match
+# finds the face that is packed with the data.
+packages=(emscripten fontconfig)
+command -v node >/dev/null || packages+=(nodejs)
+bash scripts/setup.sh "${packages[@]}"
 jobs="${JOBS:-$(nproc)}"
 out=build-web
 

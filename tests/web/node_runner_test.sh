@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The WebAssembly headless runner on node against the native one: on long scripted games of
+# pseudo-random play (one across the clock wrap) the logs agree line for line, the shots byte
+# for byte, and the replay files each records byte for byte, and each replays the other's; the
+# WebAssembly build refuses --audio with exit code 2.
+# Usage: node_runner_test.sh NATIVE-HEADLESS WEB-HEADLESS
+set -u
+native="$1"; web="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# A player who walks about and reverses belts, each hold a few frames to a second long, and
+# gives up with O near the end; the same numbers every run (a fixed linear congruential
+# sequence).
+make_script() {  # FRAMES SEED
+    awk -v frames="$1" -v seed="$2" 'BEGIN {
+        split("UP DOWN LEFT RIGHT Z Z", keys, " ")
+        s = seed; f = 10
+        while (f < frames) {
+            s = (s * 1103515245 + 12345) % 2147483648; k = int(s / 65536) % 9
+            s = (s * 1103515245 + 12345) % 2147483648; hold = 2 + int(s / 65536) % 60
+            line = f
+            if (k < 6) line = line " " keys[k + 1]
+            if (k == 6) line = line " LEFT UP"
+            if (k == 7) line = line " RIGHT DOWN"
+            print line
+            f += hold
+        }
+        print frames - 400 " O"
+        print frames - 399
+    }'
+}
+
+compare_game() {  # NAME START-MS FRAMES SEED
+    local name="$1" start="$2" frames="$3" seed="$4" shots=() f side
+    make_script "$frames" "$seed" > "$work/$name.script"
+    for f in 1 2 60 $((frames / 7)) $((frames / 3)) $((frames / 2)) $((frames - 300)) $((frames - 1)); do
+        shots+=("$f")
+    done
+    for side in native web; do
+        mkdir -p "$work/$side"
+        local args=(--start-ms "$start" --frames "$frames" --script "$work/$name.script"
+                    --log "$work/$side/$name.jsonl" --record "$work/$side/$name.replay")
+        for f in "${shots[@]}"; do args+=(--shot "$f:$work/$side/$name-$f.png"); done
+        local runner="$native"
+        [ "$side" = web ] && runner="$web"
+        "$runner" "${args[@]}" || fail "$name: the $side runner exited with $?"
+    done
+    if cmp -s "$work/native/$name.jsonl" "$work/web/$name.jsonl"; then
+        echo "$name: $(wc -l < "$work/native/$name.jsonl") log lines alike"
+    else
+        fail "$name: the logs differ; first differences:"
+        diff "$work/native/$name.jsonl" "$work/web/$name.jsonl" | head -6 | cut -c1-300
+    fi
+    for f in "${shots[@]}"; do
+        cmp -s "$work/native/$name-$f.png" "$work/web/$name-$f.png" || fail "$name: the shot of frame $f differs"
+    done
+    cmp -s "$work/native/$name.replay" "$work/web/$name.replay" || fail "$name: the recorded replays differ"
+    # Each runner replays what the other recorded, to the same log.
+    "$native" --replay "$work/web/$name.replay" --log "$work/native/$name.cross.jsonl" &&
+        cmp -s "$work/native/$name.cross.jsonl" "$work/native/$name.jsonl" ||
+        fail "$name: the native runner replays the web runner's recording differently"
+    "$web" --replay "$work/native/$name.replay" --log "$work/web/$name.cross.jsonl" &&
+        cmp -s "$work/web/$name.cross.jsonl" "$work/native/$name.jsonl" ||
+        fail "$name: the web runner replays the native runner's recording differently"
+}
+
+compare_game long 123456 12000 7
+compare_game wrap 4294950000 9000 2026
+
+# No audio capture in the WebAssembly build: said plainly, exit code 2, no file written.
+"$web" --frames 10 --audio "$work/sound.wav" 2> "$work/audio.err"
+code=$?
+[ $code -eq 2 ] || fail "--audio: exit code $code, not 2"
+grep -q "no audio capture" "$work/audio.err" || fail "--audio: no word of the missing capture"
+[ ! -e "$work/sound.wav" ] || fail "--audio: a file was written"
+
+[ $status -eq 0 ] && echo "the WebAssembly runner plays as the native one"
+exit $status
