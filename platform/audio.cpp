@@ -30,6 +30,7 @@ public:
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+    bool directChannels = false;  // voices ask for AL_SOFT_direct_channels
     int rate = 44100;
     ALuint beepBuffer = 0;
     ALuint beepSource = 0;
@@ -59,6 +60,11 @@ LPALCLOOPBACKOPENDEVICESOFT g_loopbackOpen = nullptr;
 LPALCISRENDERFORMATSUPPORTEDSOFT g_renderFormatSupported = nullptr;
 LPALCRENDERSAMPLESSOFT g_renderSamples = nullptr;
 
+// Voices play on direct channels where the extension is there to ask for them.
+void PlayDirect(const SoundDevice* device, ALuint source) {
+    if (device->directChannels) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+}
+
 void MakeCurrent(SoundDevice* device) {
     if (g_currentContext != device->context) {
         alcMakeContextCurrent(device->context);
@@ -66,7 +72,8 @@ void MakeCurrent(SoundDevice* device) {
     }
 }
 
-SoundDevice* FinishOpen(ALCdevice* alDevice, const ALCint* attributes, bool loopback, int rate) {
+SoundDevice* FinishOpen(ALCdevice* alDevice, const ALCint* attributes, bool loopback, int rate,
+                        bool stereoPlaysDirect) {
     ALCcontext* context = alcCreateContext(alDevice, attributes);
     if (!context) {
         alcCloseDevice(alDevice);
@@ -79,8 +86,10 @@ SoundDevice* FinishOpen(ALCdevice* alDevice, const ALCint* attributes, bool loop
     device->rate = rate;
     MakeCurrent(device);
     // Every buffer is uploaded as stereo and played on direct channels; without the extension
-    // a centred voice would not come out at full level.
-    if (!alIsExtensionPresent("AL_SOFT_direct_channels")) {
+    // a centred voice would not come out at full level, unless this OpenAL plays stereo
+    // buffers straight to the outputs by itself.
+    device->directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") != AL_FALSE;
+    if (!device->directChannels && !stereoPlaysDirect) {
         CloseSoundDevice(device);
         return nullptr;
     }
@@ -95,10 +104,10 @@ SoundDevice* FinishOpen(ALCdevice* alDevice, const ALCint* attributes, bool loop
 
 }  // namespace
 
-SoundDevice* OpenDefaultSoundDevice() {
+SoundDevice* OpenDefaultSoundDevice(bool stereoPlaysDirect) {
     ALCdevice* alDevice = alcOpenDevice(nullptr);
     if (!alDevice) return nullptr;
-    return FinishOpen(alDevice, nullptr, false, 44100);
+    return FinishOpen(alDevice, nullptr, false, 44100, stereoPlaysDirect);
 }
 
 SoundDevice* OpenLoopbackSoundDevice(int sampleRate) {
@@ -131,7 +140,7 @@ SoundDevice* OpenLoopbackSoundDevice(int sampleRate) {
         0,
     };
     // clang-format on
-    return FinishOpen(alDevice, attributes, true, sampleRate);
+    return FinishOpen(alDevice, attributes, true, sampleRate, false);
 }
 
 void RenderLoopback(SoundDevice* device, int16_t* out, int frames) {
@@ -232,7 +241,7 @@ SoundVoice* DuplicateSoundBuffer(SoundBuffer* buffer) {
     ALuint source = 0;
     alGenSources(1, &source);
     if (alGetError() != AL_NO_ERROR) return nullptr;
-    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    PlayDirect(buffer->device, source);
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcei(source, AL_LOOPING, AL_FALSE);
@@ -291,7 +300,7 @@ void Beep(uint32_t frequency, uint32_t durationMs) {
         alGenBuffers(1, &device->beepBuffer);
         alGenSources(1, &device->beepSource);
         if (alGetError() != AL_NO_ERROR) return;
-        alSourcei(device->beepSource, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        PlayDirect(device, device->beepSource);
         alSourcei(device->beepSource, AL_SOURCE_RELATIVE, AL_TRUE);
         device->hasBeep = true;
     }

@@ -26,8 +26,10 @@ struct SoundFormat {
 constexpr uint32_t kMaxSoundBufferBytes = 0x0FFFFFFF;
 
 // The machine's default playback device, or null when none can be opened (no sound card, no
-// server): the game then runs silent.
-SoundDevice* OpenDefaultSoundDevice();
+// server): the game then runs silent. `stereoPlaysDirect`: this OpenAL plays a stereo buffer's
+// channels straight to the outputs (the browser's does), so the direct-channels extension is
+// not needed for full level.
+SoundDevice* OpenDefaultSoundDevice(bool stereoPlaysDirect = false);
 // A loopback device that mixes only when asked (44100 Hz stereo 16-bit), for the headless
 // back end; null when the loopback extension is missing. The same plays give the same samples.
 SoundDevice* OpenLoopbackSoundDevice(int sampleRate);
