@@ -24,7 +24,8 @@ function(perumia_check_layer target)
   endwhile()
 endfunction()
 
-set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay)
+set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay
+  perumia_platform_web)
 set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
 # The software device and the WAV writer call nothing at all.
 foreach(leaf perumia_device perumia_wav_writer)

@@ -1,0 +1,333 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
+#include "platform/audio.h"
+#include "platform/keys.h"
+#include "platform/web/key_names.h"
+
+// The page's side of the back end. Each function stands for one thing the browser does for the
+// game; the page (site/page.js) provides the hooks they call on Module. Their bodies are
+// JavaScript, which clang-format does not know.
+// clang-format off
+
+// The page's clock started this many whole milliseconds after the Unix epoch.
+EM_JS(double, web_clock_origin, (), { return Math.floor(Date.now() - performance.now()); });
+
+// Gives the browser its event loop back until the page's clock reads `until`. Timers wake
+// late by a millisecond or more, and Chromium holds a timer set from a timer to at least 4 ms,
+// so the timer is set to wake a little early and the rest is waited out in message turns,
+// which the browser runs at once; the last millisecond is waited out in one turn, so that no
+// task of the browser's slips in between and the game wakes on the millisecond it asked for.
+EM_ASYNC_JS(void, web_sleep_until, (double until), {
+    if (!Module.wakeChannel) {
+        Module.wakeChannel = new MessageChannel();
+        Module.wakeChannel.port1.onmessage = () => Module.wakeStep();
+    }
+    await new Promise((resolve) => {
+        Module.wakeStep = () => {
+            const left = until - performance.now();
+            if (left > 6) {
+                setTimeout(Module.wakeStep, left - 3);
+            } else if (left > 1) {
+                Module.wakeChannel.port2.postMessage(0);
+            } else {
+                while (performance.now() < until) {}
+                resolve();
+            }
+        };
+        Module.wakeStep();
+    });
+});
+
+// One copy of the game per site: a Web Lock held until the page goes away. Where the browser
+// has no Web Locks the game runs, as the desktop game does where it finds no place for its lock.
+EM_ASYNC_JS(int, web_acquire_lock, (const char* nameUtf8), {
+    const name = UTF8ToString(nameUtf8);
+    if (!navigator.locks) return 1;
+    return await new Promise((resolve) => {
+        navigator.locks.request(name, {ifAvailable: true}, (lock) => {
+            if (!lock) {
+                resolve(0);
+                return undefined;
+            }
+            resolve(1);
+            return new Promise(() => {});  // held for the life of the page
+        }).catch(() => resolve(1));
+    });
+});
+
+// A modal dialog with the text and an OK button; returns when the player has closed it.
+EM_ASYNC_JS(void, web_message_box, (const char* textUtf8), {
+    const text = UTF8ToString(textUtf8);
+    await Module.showMessage(text);
+});
+
+EM_JS(void, web_window, (const char* captionUtf8), { Module.openWindow(UTF8ToString(captionUtf8)); });
+EM_JS(void, web_show_window, (), { Module.showWindow(); });
+EM_JS(void, web_toggle_fullscreen, (), { Module.toggleFullscreen(); });
+EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; });
+
+// Puts the frame (bytes R, G, B, A) on the canvas.
+EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
+    Module.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, frame);
+});
+// clang-format on
+
+namespace platform {
+
+namespace {
+
+WebBackend* g_web = nullptr;
+
+bool IsEnter(uint8_t code) { return code == key::kReturn || code == key::kNumpadEnter; }
+
+// Keys the browser keeps for itself: the function keys (reload, full screen, its tools) and
+// anything with Ctrl or the system key, so the page never takes a shortcut away.
+bool BrowserKeeps(const EmscriptenKeyboardEvent& e, uint8_t code) {
+    const bool functionKey = (code >= key::kF1 && code <= key::kF10) || code == key::kF11 || code == key::kF12;
+    return functionKey || e.ctrlKey || e.metaKey;
+}
+
+// A stick axis of the Gamepad API (-1 to 1) in the range SDL reports, for the same dead zone.
+int16_t StickValue(double axis) {
+    double v = std::lround(axis * 32767.0);
+    if (v > 32767) v = 32767;
+    if (v < -32768) v = -32768;
+    return static_cast<int16_t>(v);
+}
+
+// Copies the frame into the canvas's byte order (R, G, B, A) with alpha made opaque: the
+// frame's alpha is not the screen's business.
+void ToCanvasOrder(const uint32_t* argb, uint32_t* rgba, int count) {
+    int i = 0;
+#ifdef __wasm_simd128__
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const v128_t v = wasm_v128_load(argb + i);
+        const v128_t swapped = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(rgba + i, wasm_v128_or(swapped, opaque));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t c = argb[i];
+        rgba[i] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+}
+
+}  // namespace
+
+WebBackend::WebBackend() {
+    g_web = this;
+    clockOffset_ = web_clock_origin();
+    rgba_ = new uint32_t[kFrameWidth * kFrameHeight]();
+    focused_ = web_has_focus() != 0;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnKey);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnFocus);
+}
+
+WebBackend::~WebBackend() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    delete[] rgba_;
+    if (g_web == this) g_web = nullptr;
+}
+
+// The Unix time in milliseconds, cut to 32 bits: like the desktop clock it differs from game to
+// game, which is what the game's seeds rely on, and it wraps the same way.
+uint32_t WebBackend::TimeGetTime() {
+    const double now = std::floor(clockOffset_ + emscripten_get_now());
+    return static_cast<uint32_t>(static_cast<uint64_t>(now));
+}
+
+// Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
+// sleeps the rest of its period lands on the period exactly.
+void WebBackend::Sleep(uint32_t ms) {
+    const double now = std::floor(clockOffset_ + emscripten_get_now());
+    web_sleep_until(now + ms - clockOffset_);
+}
+
+bool WebBackend::AcquireSingleInstance(const char* name) { return web_acquire_lock(name) != 0; }
+
+bool WebBackend::CreateGameWindow(const char* captionUtf8, int, int, int, int) {
+    web_window(captionUtf8);
+    return true;
+}
+
+void WebBackend::ShowGameWindow() { web_show_window(); }
+
+void WebBackend::MessageBox(const char* textUtf8) {
+    std::printf("%s\n", textUtf8);
+    std::fflush(stdout);
+    web_message_box(textUtf8);
+}
+
+void WebBackend::Push(Message&& message) {
+    if (queueCount_ == kQueueSize) return;  // a full queue drops the newest, as a system queue would
+    queue_[(queueHead_ + queueCount_) % kQueueSize] = std::move(message);
+    ++queueCount_;
+}
+
+bool WebBackend::PeekMessage(Message& out) {
+    if (queueCount_ == 0) return false;
+    out = std::move(queue_[queueHead_]);
+    queue_[queueHead_] = Message{};
+    queueHead_ = (queueHead_ + 1) % kQueueSize;
+    --queueCount_;
+    return true;
+}
+
+void WebBackend::PostQuitMessage() {
+    Message quit;
+    quit.type = MessageType::Quit;
+    Push(std::move(quit));
+}
+
+void WebBackend::DropFiles(const char* const* names, int count) {
+    Message drop;
+    drop.type = MessageType::DropFiles;
+    for (int i = 0; i < count; ++i) drop.files.emplace_back(names[i]);
+    if (!drop.files.empty()) Push(std::move(drop));
+}
+
+int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self) {
+    WebBackend& b = *static_cast<WebBackend*>(self);
+    const uint8_t code = DikFromKeyCodeName(event->code);
+    if (code == 0) return 0;
+    if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
+        if (IsEnter(code) && event->altKey) {
+            // Alt+Enter belongs to the window (fullscreen), never to the game.
+            if (!event->repeat) web_toggle_fullscreen();
+            b.toggleEnterHeld_ = true;
+            return 1;
+        }
+        b.down_[code] = key::kHeld;
+        b.pressed_[code] = key::kHeld;
+    } else {
+        b.down_[code] = 0;
+        if (IsEnter(code)) b.toggleEnterHeld_ = false;
+    }
+    return BrowserKeeps(*event, code) ? 0 : 1;
+}
+
+// Keys let go while the page has no focus never tell, so every key reads up when it leaves.
+int WebBackend::OnFocus(int eventType, const EmscriptenFocusEvent*, void* self) {
+    WebBackend& b = *static_cast<WebBackend*>(self);
+    const bool focused = eventType == EMSCRIPTEN_EVENT_FOCUS;
+    if (b.focused_ && !focused) b.focusLost_ = true;
+    b.focused_ = focused;
+    std::memset(b.down_, 0, sizeof b.down_);
+    std::memset(b.pressed_, 0, sizeof b.pressed_);
+    b.toggleEnterHeld_ = false;
+    return 0;
+}
+
+bool WebBackend::ReadKeyboard(uint8_t keyState[256]) {
+    if (!focused_) {
+        if (!focusLost_) return false;
+        focusLost_ = false;
+        std::memset(keyState, 0, 256);
+        return true;
+    }
+    // A key pressed and let go again between two reads still reads as down for one read.
+    for (int i = 0; i < 256; ++i) keyState[i] = down_[i] | pressed_[i];
+    std::memset(pressed_, 0, sizeof pressed_);
+    if (toggleEnterHeld_ || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
+        keyState[key::kReturn] = 0;
+        keyState[key::kNumpadEnter] = 0;
+    }
+    return true;
+}
+
+bool WebBackend::OpenController() {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    const int count = emscripten_get_num_gamepads();
+    EmscriptenGamepadEvent pad;
+    for (int i = 0; i < count; ++i) {
+        if (emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected) {
+            controllerIndex_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Axes reach the game in the range -6 to 6, as the input service asks of its controller.
+static int32_t ScaleAxis(int16_t value) {
+    const double t = (static_cast<double>(value) + 32768.0) / 65535.0;
+    return static_cast<int32_t>(std::lround(-6.0 + 12.0 * t));
+}
+
+// Every pad the browser lays out in the standard way plays, all together; the first pad
+// opened is read besides as the controller.
+void WebBackend::ReadPads(PadState& pads) {
+    pads = PadState{};
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int count = emscripten_get_num_gamepads();
+    int stickX = 0, stickY = 0;
+    EmscriptenGamepadEvent pad;
+    for (int i = 0; i < count; ++i) {
+        if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected) continue;
+        auto button = [&](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
+        if (i == controllerIndex_) {
+            pads.controllerRead = true;
+            pads.controller.x = pad.numAxes > 0 ? ScaleAxis(StickValue(pad.axis[0])) : 0;
+            pads.controller.y = pad.numAxes > 1 ? ScaleAxis(StickValue(pad.axis[1])) : 0;
+            for (int b = 0; b < 16; ++b) pads.controller.buttons[b] = button(b) ? key::kHeld : 0;
+        }
+        // Only a pad in the standard layout has a known d-pad and south button.
+        if (std::strcmp(pad.mapping, "standard") != 0) continue;
+        pads.up = pads.up || button(standard_pad::kUp);
+        pads.down = pads.down || button(standard_pad::kDown);
+        pads.left = pads.left || button(standard_pad::kLeft);
+        pads.right = pads.right || button(standard_pad::kRight);
+        pads.south = pads.south || button(standard_pad::kSouth);
+        // Of several sticks the one pushed furthest on each axis speaks.
+        const int x = pad.numAxes > standard_pad::kStickX ? StickValue(pad.axis[standard_pad::kStickX]) : 0;
+        const int y = pad.numAxes > standard_pad::kStickY ? StickValue(pad.axis[standard_pad::kStickY]) : 0;
+        if (std::abs(x) > std::abs(stickX)) stickX = x;
+        if (std::abs(y) > std::abs(stickY)) stickY = y;
+    }
+    pads.stickX = static_cast<int16_t>(stickX);
+    pads.stickY = static_cast<int16_t>(stickY);
+}
+
+void WebBackend::Present(const uint32_t* argb, int width, int height, int pitch) {
+    if (width != kFrameWidth || height != kFrameHeight) return;
+    for (int y = 0; y < height; ++y) ToCanvasOrder(argb + y * pitch, rgba_ + y * width, width);
+    ++framesShown_;
+    web_present(reinterpret_cast<const uint8_t*>(rgba_), width, height, framesShown_);
+}
+
+// Emscripten's OpenAL plays a stereo buffer's channels straight to the outputs.
+SoundDevice* WebBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(true); }
+
+void WebBackend::CloseSoundDevice(SoundDevice* device) { platform::CloseSoundDevice(device); }
+
+}  // namespace platform
+
+// The page's calls into the game.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_drop_files(int count, const char* const* names) {
+    if (platform::g_web) platform::g_web->DropFiles(names, count);
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t web_frames_shown() { return platform::g_web ? platform::g_web->framesShown() : 0; }
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+// The browser back end: the page's canvas, keys, focus and pads through Emscripten's html5
+// API, the page's clock, sound through Emscripten's OpenAL on Web Audio. The game's blocking
+// loop runs as it is: every Sleep hands the browser back its event loop (Asyncify).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct EmscriptenKeyboardEvent;
+struct EmscriptenFocusEvent;
+
+namespace platform {
+
+// The browser's standard gamepad layout, as the Gamepad API numbers it.
+namespace standard_pad {
+constexpr int kSouth = 0;
+constexpr int kUp = 12, kDown = 13, kLeft = 14, kRight = 15;
+constexpr int kStickX = 0, kStickY = 1;
+}  // namespace standard_pad
+
+class WebBackend : public Backend {
+public:
+    WebBackend();
+    ~WebBackend() override;
+
+    uint32_t TimeGetTime() override;
+    void Sleep(uint32_t ms) override;
+    bool AcquireSingleInstance(const char* name) override;
+    bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
+    void ShowGameWindow() override;
+    void MessageBox(const char* textUtf8) override;
+    bool PeekMessage(Message& out) override;
+    void PostQuitMessage() override;
+    bool ReadKeyboard(uint8_t keyState[256]) override;
+    bool OpenController() override;
+    void ReadPads(PadState& pads) override;
+    void Present(const uint32_t* argb, int width, int height, int pitch) override;
+    SoundDevice* OpenSoundDevice() override;
+    void CloseSoundDevice(SoundDevice* device) override;
+
+    // Called by the page: files dropped on it, by name, one message for one drop.
+    void DropFiles(const char* const* names, int count);
+
+    uint32_t framesShown() const { return framesShown_; }
+
+private:
+    static int OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self);
+    static int OnFocus(int eventType, const EmscriptenFocusEvent* event, void* self);
+    void Push(Message&& message);
+
+    static constexpr int kQueueSize = 16;
+    static constexpr int kFrameWidth = 640, kFrameHeight = 480;
+
+    double clockOffset_ = 0;  // whole milliseconds added to the page's clock
+    bool focused_ = false;
+    bool focusLost_ = false;  // the next read reports every key up, once
+    bool toggleEnterHeld_ = false;
+    uint8_t down_[256] = {};     // keys down now
+    uint8_t pressed_[256] = {};  // keys that went down since the last read
+    Message queue_[kQueueSize];
+    int queueHead_ = 0, queueCount_ = 0;
+    uint32_t* rgba_ = nullptr;  // the frame in the canvas's byte order, kFrameWidth x kFrameHeight
+    uint32_t framesShown_ = 0;
+    int controllerIndex_ = -1;
+};
+
+}  // namespace platform

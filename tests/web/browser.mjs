@@ -1,0 +1,51 @@
+// Debian's chromium, headless, driven by puppeteer-core: no browser is downloaded.
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+// PERUMIA_CHROMIUM names the browser; otherwise the first chromium on the PATH.
+export function findChromium() {
+  if (process.env.PERUMIA_CHROMIUM) return process.env.PERUMIA_CHROMIUM;
+  const dirs = (process.env.PATH || '').split(delimiter).concat(['/usr/bin']);
+  for (const dir of dirs) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium found: install the Debian package chromium, or name it in PERUMIA_CHROMIUM');
+}
+
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'perumia-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+    '--window-size=800,600',
+  ];
+  // Chromium's sandbox cannot start for root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    defaultViewport: { width: 800, height: 600 },
+    protocolTimeout: 60000,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
