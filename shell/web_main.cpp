@@ -9,6 +9,11 @@
 
 EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
 
+// The dropped-file table's entry `index`, for the page to show what reached the game.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_dropped_file(int index) {
+    return index >= 0 && index < kDropEntries ? g_dropFiles[index] : "";
+}
+
 int main(int argc, char** argv) {
     platform::WebBackend backend;
     platform::InstallBackend(&backend);

@@ -135,15 +135,17 @@ WebBackend::WebBackend() {
     focused_ = web_has_focus() != 0;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnKey);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnFocus);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnFocus);
+    // The window's own focus events only: caught in the capture phase, the focus moving
+    // between the page's elements (its fullscreen button) would read as the page losing it.
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &WebBackend::OnFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &WebBackend::OnFocus);
 }
 
 WebBackend::~WebBackend() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     delete[] rgba_;
     if (g_web == this) g_web = nullptr;
 }
@@ -225,19 +227,24 @@ int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*
     return BrowserKeeps(*event, code) ? 0 : 1;
 }
 
-// Keys let go while the page has no focus never tell, so every key reads up when it leaves.
 int WebBackend::OnFocus(int eventType, const EmscriptenFocusEvent*, void* self) {
-    WebBackend& b = *static_cast<WebBackend*>(self);
-    const bool focused = eventType == EMSCRIPTEN_EVENT_FOCUS;
-    if (b.focused_ && !focused) b.focusLost_ = true;
-    b.focused_ = focused;
-    std::memset(b.down_, 0, sizeof b.down_);
-    std::memset(b.pressed_, 0, sizeof b.pressed_);
-    b.toggleEnterHeld_ = false;
+    static_cast<WebBackend*>(self)->SetFocused(eventType == EMSCRIPTEN_EVENT_FOCUS);
     return 0;
 }
 
+// Keys let go while the page has no focus never tell, so every key reads up when it leaves.
+void WebBackend::SetFocused(bool focused) {
+    if (focused == focused_) return;
+    if (!focused) focusLost_ = true;
+    focused_ = focused;
+    std::memset(down_, 0, sizeof down_);
+    std::memset(pressed_, 0, sizeof pressed_);
+    toggleEnterHeld_ = false;
+}
+
 bool WebBackend::ReadKeyboard(uint8_t keyState[256]) {
+    // Asked every read as well: a browser may move the focus without telling the window.
+    SetFocused(web_has_focus() != 0);
     if (!focused_) {
         if (!focusLost_) return false;
         focusLost_ = false;

@@ -48,6 +48,7 @@ private:
     static int OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static int OnFocus(int eventType, const EmscriptenFocusEvent* event, void* self);
     void Push(Message&& message);
+    void SetFocused(bool focused);
 
     static constexpr int kQueueSize = 16;
     static constexpr int kFrameWidth = 640, kFrameHeight = 480;

@@ -41,8 +41,9 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      // The whole page, so that the button stays at hand to come back.
+      document.documentElement.requestFullscreen().catch(() => {});
     }
   }
 
