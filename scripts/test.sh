@@ -5,7 +5,11 @@
 # the script names each step that failed and exits non-zero if any did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
+# The browser tests drive Debian's chromium with puppeteer-core from npm; scripts/web.sh
+# installs what the WebAssembly build needs itself.
+web_test_packages=(chromium)
+command -v npm >/dev/null || web_test_packages+=(npm)
+bash scripts/setup.sh "${web_test_packages[@]}" || exit 1
 jobs="${JOBS:-$(nproc)}"
 # No sound card is needed: OpenAL Soft renders to its null output, the tests to loopback.
 export ALSOFT_DRIVERS=null
@@ -34,7 +38,8 @@ build_and_test() {
   fi
 }
 
-# The WebAssembly build: the Release build's tests check its headless runner against their own.
+# The WebAssembly build: the Release build's tests check its headless runner against their own
+# and play its site in the browser, which must be there.
 web_runner=""
 echo "== WebAssembly build (build-web)"
 if bash scripts/web.sh; then
@@ -42,6 +47,7 @@ if bash scripts/web.sh; then
 else
   failed+=("WebAssembly: build")
 fi
+export PERUMIA_WEB_REQUIRED=1
 
 build_and_test Release build -DCMAKE_BUILD_TYPE=Release -DPERUMIA_WERROR=ON -DPERUMIA_WEB_RUNNER="$web_runner"
 

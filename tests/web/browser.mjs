@@ -1,8 +1,14 @@
 // Debian's chromium, headless, driven by puppeteer-core: no browser is downloaded.
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { delimiter, dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// puppeteer-core as `npm ci` installed it from the lock file: in PERUMIA_WEB_MODULES (a folder
+// of the build, see run.sh), or beside this file.
+const modules = process.env.PERUMIA_WEB_MODULES || dirname(fileURLToPath(import.meta.url));
+const puppeteer = createRequire(join(modules, 'package.json'))('puppeteer-core');
 
 // PERUMIA_CHROMIUM names the browser; otherwise the first chromium on the PATH.
 export function findChromium() {
