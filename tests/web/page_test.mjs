@@ -116,15 +116,22 @@ describe('the game in the page', { concurrency: false }, () => {
     assert.ok(audio.peakRms > 0.01, `the music's level: ${JSON.stringify(audio)}`);
   });
 
-  test('the game\'s frame counter advances 62.5 ± 2 times a second over 5 s', async () => {
-    const rate = await page.evaluate(async () => {
+  test('the game\'s frame counter advances 62.5 ± 2 times a second over 5 s; its period is 16 ms over 10 s', async () => {
+    const counted = await page.evaluate(async () => {
+      const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       const f0 = window.perumia.frames;
       const t0 = performance.now();
-      await new Promise((resolve) => setTimeout(resolve, 5000));
-      return ((window.perumia.frames - f0) * 1000) / (performance.now() - t0);
+      await wait(5000);
+      const f5 = window.perumia.frames;
+      const t5 = performance.now();
+      await wait(5000);
+      return { f0, t0, f5, t5, f10: window.perumia.frames, t10: performance.now() };
     });
-    console.log(`# ${rate.toFixed(2)} frames a second`);
+    const rate = ((counted.f5 - counted.f0) * 1000) / (counted.t5 - counted.t0);
+    const period = (counted.t10 - counted.t0) / (counted.f10 - counted.f0);
+    console.log(`# ${rate.toFixed(2)} frames a second over 5 s, a frame every ${period.toFixed(3)} ms over 10 s`);
     assert.ok(Math.abs(rate - 62.5) <= 2, `${rate} frames a second`);
+    assert.ok(Math.abs(period - 16) <= 0.5, `a frame every ${period} ms`);
   });
 
   test('the arrow keys walk the player', async () => {
