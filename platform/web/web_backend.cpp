@@ -335,6 +335,8 @@ EMSCRIPTEN_KEEPALIVE void web_drop_files(int count, const char* const* names) {
     if (platform::g_web) platform::g_web->DropFiles(names, count);
 }
 
+EMSCRIPTEN_KEEPALIVE uint32_t web_clock_ms() { return platform::g_web ? platform::g_web->TimeGetTime() : 0; }
+
 EMSCRIPTEN_KEEPALIVE uint32_t web_frames_shown() { return platform::g_web ? platform::g_web->framesShown() : 0; }
 
 }  // extern "C"

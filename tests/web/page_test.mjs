@@ -186,6 +186,21 @@ describe('the game in the page', { concurrency: false }, () => {
     const after = await page.evaluate(screen.beltColours);
     await page.screenshot({ path: join(shots, 'perumia-web-belt.png') });
     assert.deepEqual(after.map((b) => b.carrying), ['left', 'right', 'right', 'right']);
+    // The pad's south button is Z.
+    await page.evaluate(() => window.testPad.press(0));
+    await sleep(100);
+    await page.evaluate(() => window.testPad.release(0));
+    await sleep(300);
+    const again = await page.evaluate(screen.beltColours);
+    assert.deepEqual(again.map((b) => b.carrying), ['right', 'right', 'right', 'right']);
+  });
+
+  test('the game\'s clock is the Unix time in milliseconds cut to 32 bits, so no two games start alike', async () => {
+    const { clock, unix } = await page.evaluate(() => ({
+      clock: window.Module._web_clock_ms() >>> 0,
+      unix: Date.now() % 2 ** 32,
+    }));
+    assert.ok(Math.abs(clock - unix) <= 50, `${clock} against ${unix}`);
   });
 
   test('a key held when the page loses the focus reads up; a second tab shows the message and does not start', async () => {
@@ -196,7 +211,7 @@ describe('the game in the page', { concurrency: false }, () => {
     await second.goto(url);
     await second.bringToFront();  // the first tab loses the focus with the key still held
     await waitState(second, 'ready');
-    await second.mouse.click(400, 300);
+    await second.keyboard.press('Space');  // a key starts the game as well as a click
     await second.waitForSelector('#message[open]', { timeout: 10000 });
     const shown = await second.evaluate(() => ({
       text: document.getElementById('message-text').textContent,
