@@ -93,11 +93,17 @@ WebBackend* g_web = nullptr;
 
 bool IsEnter(uint8_t code) { return code == key::kReturn || code == key::kNumpadEnter; }
 
-// Keys the browser keeps for itself: the function keys (reload, full screen, its tools) and
-// anything with Ctrl or the system key, so the page never takes a shortcut away.
+// Keys the browser keeps for itself, though the game reads them too: Tab (the way out of the
+// game, and out of the frame of a page that embeds it), the function keys (reload, full
+// screen, its tools), the media, volume, power and browser keys, the menu key, hankaku/zenkaku,
+// and anything with Ctrl, Alt or the system key, so the page never takes a shortcut away.
 bool BrowserKeeps(const EmscriptenKeyboardEvent& e, uint8_t code) {
-    const bool functionKey = (code >= key::kF1 && code <= key::kF10) || code == key::kF11 || code == key::kF12;
-    return functionKey || e.ctrlKey || e.metaKey;
+    const bool functionKey = (code >= key::kF1 && code <= key::kF10) || (code >= key::kF11 && code <= key::kF12) ||
+                             (code >= key::kF13 && code <= key::kF15);
+    const bool deviceKey = (code >= key::kPrevTrack && code <= key::kWebHome && code != key::kNumpadEnter &&
+                            code != key::kRightControl) ||
+                           (code >= key::kApps && code <= key::kMediaSelect);
+    return code == key::kTab || functionKey || deviceKey || e.ctrlKey || e.altKey || e.metaKey;
 }
 
 // A stick axis of the Gamepad API (-1 to 1) in the range SDL reports, for the same dead zone.
@@ -261,6 +267,12 @@ bool WebBackend::ReadKeyboard(uint8_t keyState[256]) {
     return true;
 }
 
+void WebBackend::SetTouchPad(bool south, double stickX, double stickY) {
+    touchPad_.south = south;
+    touchPad_.stickX = StickValue(stickX);
+    touchPad_.stickY = StickValue(stickY);
+}
+
 bool WebBackend::OpenController() {
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
     const int count = emscripten_get_num_gamepads();
@@ -283,10 +295,14 @@ static int32_t ScaleAxis(int16_t value) {
 // Every pad the browser lays out in the standard way plays, all together; the first pad
 // opened is read besides as the controller.
 void WebBackend::ReadPads(PadState& pads) {
+    // The page's touch controls are one more pad with the standard layout, read with the others.
     pads = PadState{};
+    pads.south = touchPad_.south;
+    int stickX = touchPad_.stickX, stickY = touchPad_.stickY;
+    pads.stickX = static_cast<int16_t>(stickX);
+    pads.stickY = static_cast<int16_t>(stickY);
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
     const int count = emscripten_get_num_gamepads();
-    int stickX = 0, stickY = 0;
     EmscriptenGamepadEvent pad;
     for (int i = 0; i < count; ++i) {
         if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected) continue;
@@ -336,6 +352,12 @@ EMSCRIPTEN_KEEPALIVE void web_drop_files(int count, const char* const* names) {
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_clock_ms() { return platform::g_web ? platform::g_web->TimeGetTime() : 0; }
+
+// What the page's touch controls hold: the Z button, and the stick's deflection from -1 to 1
+// on each axis (y grows downward), as a standard pad's left stick reads.
+EMSCRIPTEN_KEEPALIVE void web_touch_pad(int south, double stickX, double stickY) {
+    if (platform::g_web) platform::g_web->SetTouchPad(south != 0, stickX, stickY);
+}
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_frames_shown() { return platform::g_web ? platform::g_web->framesShown() : 0; }
 

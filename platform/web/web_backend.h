@@ -39,6 +39,9 @@ public:
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
 
+    // Called by the page: what its touch controls hold (stick axes from -1 to 1).
+    void SetTouchPad(bool south, double stickX, double stickY);
+
     // Called by the page: files dropped on it, by name, one message for one drop.
     void DropFiles(const char* const* names, int count);
 
@@ -64,6 +67,7 @@ private:
     uint32_t* rgba_ = nullptr;  // the frame in the canvas's byte order, kFrameWidth x kFrameHeight
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;
+    PadState touchPad_;
 };
 
 }  // namespace platform
