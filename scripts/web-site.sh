@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html, the
-# page's script and the game's perumia.js, perumia.wasm and perumia.data. Static files only:
-# it works from any static host, with no special headers.
+# page's script, the game's perumia.js, perumia.wasm and perumia.data, the web app manifest with
+# its icons (the game's own icon, by whole pixels) and the service worker that keeps the site
+# for playing offline. Static files only: it works from any static host, with no special
+# headers.
+#
+# The build's version is a digest of all of them. The page asks for every file by it
+# (NAME?v=VERSION) and the service worker keeps each version in a cache of its own, so a new
+# build replaces an old one whole, in the browser's caches and in any cache between.
 #
 #   bash scripts/web-site.sh BUILD
 set -euo pipefail
@@ -9,18 +15,41 @@ cd "$(dirname "$0")/.."
 [ $# -eq 1 ] || { echo "usage: $0 BUILD" >&2; exit 2; }
 build="$1"
 site_src=platform/web/site
-for f in perumia.js perumia.wasm perumia.data; do
+for f in perumia.js perumia.wasm perumia.data data/perumia.png; do
   [ -f "$build/$f" ] || { echo "$0: $build/$f is missing: build the game for the web first" >&2; exit 1; }
 done
+command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert (Debian package imagemagick)" >&2; exit 1; }
 
 www="$build/www"
 rm -rf "$www.new"
 mkdir -p "$www.new"
 cp "$build/perumia.js" "$build/perumia.wasm" "$build/perumia.data" "$site_src/page.js" "$www.new/"
+# The icon is pixel art on a whole grid: sampled, never smoothed; no dates, so that the same
+# build gives the same bytes.
+for size in 192 512; do
+  convert "$build/data/perumia.png" -sample "${size}x${size}" -strip \
+    -define png:exclude-chunks=date,time "PNG32:$www.new/icon-$size.png"
+done
+
+# Every file the service worker keeps besides the page, in the order the page wants them.
+kept=(page.js perumia.js perumia.wasm perumia.data manifest.webmanifest icon-192.png icon-512.png)
+version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data icon-192.png icon-512.png \
+  "$OLDPWD/$site_src/index.html" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
+  sha256sum | cut -c1-16)"
+sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manifest.webmanifest"
+
 # The page loads the wasm and the data itself, with a progress bar over their sizes.
-files="[{\"name\":\"perumia.wasm\",\"bytes\":$(stat -c %s "$build/perumia.wasm")},"
-files+="{\"name\":\"perumia.data\",\"bytes\":$(stat -c %s "$build/perumia.data")}]"
-sed "s|@FILES@|$files|" "$site_src/index.html" > "$www.new/index.html"
+files="[{\"name\":\"perumia.wasm\",\"bytes\":$(stat -c %s "$www.new/perumia.wasm")},"
+files+="{\"name\":\"perumia.data\",\"bytes\":$(stat -c %s "$www.new/perumia.data")}]"
+sed -e "s|@FILES@|$files|" -e "s|@VERSION@|$version|g" "$site_src/index.html" > "$www.new/index.html"
+
+sw_files="["
+for f in "${kept[@]}"; do
+  sw_files+="{\"url\":\"$f?v=$version\",\"sha256\":\"$(sha256sum "$www.new/$f" | cut -d' ' -f1)\"},"
+done
+sw_files="${sw_files%,}]"
+sed -e "s|@SW_FILES@|$sw_files|" -e "s|@VERSION@|$version|g" "$site_src/sw.js" > "$www.new/sw.js"
+
 rm -rf "$www"
 mv "$www.new" "$www"
 echo "$www"

@@ -296,9 +296,10 @@ describe('the page says clearly what stops it', { concurrency: false }, () => {
 
   test('a file that fails to load', async () => {
     const page = await openTab();
+    await page.setBypassServiceWorker(true);  // the host's answer, not the copy kept offline
     await page.setRequestInterception(true);
     page.on('request', (request) => {
-      if (request.url().endsWith('/perumia.data')) request.respond({ status: 404, body: 'Not found' });
+      if (new URL(request.url()).pathname.endsWith('/perumia.data')) request.respond({ status: 404, body: 'Not found' });
       else request.continue();
     });
     await page.goto(url);
