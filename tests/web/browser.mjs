@@ -55,3 +55,22 @@ export async function launch() {
   };
   return browser;
 }
+
+// A tab that records every console error and uncaught exception.
+export async function openTab(browser) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  return page;
+}
+
+// Waits for the game's page (a tab or a frame) to reach a state: loading, ready, running,
+// ended or failed.
+export async function waitState(pageOrFrame, state, timeout = 30000) {
+  await pageOrFrame.waitForFunction((s) => window.perumia && window.perumia.state === s, { timeout }, state);
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

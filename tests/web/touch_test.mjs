@@ -1,0 +1,266 @@
+// The game on a phone: Chromium's touch emulation at phone sizes, played with the page's stick
+// and Z button, several fingers at once; turned from portrait to landscape while it runs; and
+// no touch controls where there is no touch screen.
+//
+//   node touch_test.mjs SITE_DIR
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launch, openTab, sleep, waitState } from './browser.mjs';
+import { serve } from '../../scripts/static-server.mjs';
+import * as screen from './screen.mjs';
+
+const [siteDir] = process.argv.slice(2);
+if (!siteDir) {
+  console.error('usage: node touch_test.mjs SITE_DIR');
+  process.exit(2);
+}
+const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
+
+const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const TABLET = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+let server;
+let url;
+let browser;
+
+before(async () => {
+  server = await serve(siteDir);
+  url = `http://127.0.0.1:${server.address().port}/`;
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// Where the canvas and the controls are on the page, in CSS pixels; null for a hidden control.
+function layout() {
+  const box = (id) => {
+    const element = document.getElementById(id);
+    if (element.closest('[hidden]') || getComputedStyle(element).display === 'none') return null;
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  const controls = document.querySelectorAll('.control');
+  return {
+    viewport: { width: window.innerWidth, height: window.innerHeight },
+    canvas: box('canvas'),
+    stick: box('stick'),
+    z: box('button-z'),
+    opacity: Array.from(controls, (c) => Number(getComputedStyle(c).opacity)),
+    rendering: getComputedStyle(document.getElementById('canvas')).imageRendering,
+    mode: window.perumia.touchLayout,
+  };
+}
+
+const centre = (r) => ({ x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 });
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+
+// The picture fills the viewport along one side, keeps 4:3, is drawn pixelated, and lies
+// wholly on the page; the controls are on the page, half transparent.
+function assertFitted(l, what) {
+  const c = l.canvas;
+  assert.ok(c, `${what}: the canvas is shown`);
+  assert.ok(Math.abs(c.width / c.height - 4 / 3) < 0.01, `${what}: 4:3 kept: ${JSON.stringify(c)}`);
+  assert.ok(Math.abs(c.width - l.viewport.width) < 1 || Math.abs(c.height - l.viewport.height) < 1,
+            `${what}: as large as the page allows: ${JSON.stringify(l)}`);
+  assert.ok(inside(c, { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height }), `${what}: on the page`);
+  assert.equal(l.rendering, 'pixelated');
+  for (const control of [l.stick, l.z]) {
+    assert.ok(control, `${what}: the controls are shown: ${JSON.stringify(l)}`);
+    assert.ok(inside(control, { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height }), `${what}: controls on the page`);
+  }
+  assert.deepEqual(l.opacity, [0.5, 0.5], `${what}: half transparent`);
+}
+
+// A finger on the stick, pushed towards (dx, dy) (a unit direction) as far as the knob goes.
+async function pushStick(page, dx, dy) {
+  const l = await page.evaluate(layout);
+  const c = centre(l.stick);
+  const reach = l.stick.width / 4;
+  return page.touchscreen.touchStart(c.x + dx * reach, c.y + dy * reach);
+}
+
+async function tapZ(page) {
+  const l = await page.evaluate(layout);
+  const c = centre(l.z);
+  const finger = await page.touchscreen.touchStart(c.x, c.y);
+  await sleep(100);
+  await finger.end();
+}
+
+describe('on a phone, by touch', { concurrency: false }, () => {
+  let page;
+  let start;
+
+  before(async () => {
+    page = await openTab(browser);
+    await page.setViewport(PORTRAIT);
+  });
+
+  after(async () => {
+    await page.close();
+  });
+
+  test('a tap starts the game; in portrait the picture fits the width and the controls sit below it', async () => {
+    await page.goto(url);
+    await waitState(page, 'ready');
+    assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Tap or press a key to play');
+    assert.equal((await page.evaluate(layout)).stick, null, 'no controls before the game runs');
+    await page.touchscreen.tap(195, 420);
+    await waitState(page, 'running');
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await sleep(100);
+    const l = await page.evaluate(layout);
+    await page.screenshot({ path: join(shots, 'perumia-web-touch-portrait.png') });
+    assertFitted(l, 'portrait');
+    assert.equal(l.mode, 'below');
+    assert.ok(Math.abs(l.canvas.width - 390) < 1, `the width: ${JSON.stringify(l.canvas)}`);
+    for (const control of [l.stick, l.z]) {
+      assert.ok(!overlaps(control, l.canvas), `outside the picture: ${JSON.stringify(l)}`);
+      assert.ok(control.top >= l.canvas.bottom, `below the picture: ${JSON.stringify(l)}`);
+    }
+    assert.ok(l.stick.right < l.z.left, 'the stick on the left, Z on the right');
+    start = await page.evaluate(screen.playerCentre);
+    assert.ok(start, 'the player is on the canvas');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a held stick walks the player, each way', async () => {
+    const from = await page.evaluate(screen.playerCentre);
+    let finger = await pushStick(page, 1, 0);
+    await sleep(300);
+    await finger.end();
+    await sleep(100);
+    const right = await page.evaluate(screen.playerCentre);
+    assert.ok(right.x > from.x + 30 && Math.abs(right.y - from.y) <= 1, `${JSON.stringify(from)} -> ${JSON.stringify(right)}`);
+    finger = await pushStick(page, -1, 0);
+    await screen.walkUntil(page, (c) => c.x <= from.x);
+    await finger.end();
+    await sleep(100);
+    const back = await page.evaluate(screen.playerCentre);
+    assert.ok(back.x < right.x - 30, `${JSON.stringify(right)} -> ${JSON.stringify(back)}`);
+    // The knob pushed a little off the centre (short of half its travel) walks nobody.
+    const l = await page.evaluate(layout);
+    const c = centre(l.stick);
+    finger = await page.touchscreen.touchStart(c.x + l.stick.width / 12, c.y);
+    await sleep(300);
+    const rested = await page.evaluate(screen.playerCentre);
+    await finger.end();
+    assert.deepEqual(rested, back);
+  });
+
+  test('a tap on Z over a belt reverses it', async () => {
+    const before = await page.evaluate(screen.beltColours);
+    assert.deepEqual(before.map((b) => b.carrying), ['right', 'right', 'right', 'right']);
+    const finger = await pushStick(page, 0, -1);
+    await screen.walkUntil(page, (c) => c.y <= start.y - 80);
+    await finger.end();
+    await sleep(100);
+    await tapZ(page);
+    await sleep(300);
+    const after = await page.evaluate(screen.beltColours);
+    await page.screenshot({ path: join(shots, 'perumia-web-touch-belt.png') });
+    assert.deepEqual(after.map((b) => b.carrying), ['left', 'right', 'right', 'right']);
+  });
+
+  test('a second finger presses Z while the first holds the stick', async () => {
+    const from = await page.evaluate(screen.playerCentre);
+    const walking = await pushStick(page, -1, 0);
+    await sleep(120);
+    const l = await page.evaluate(layout);
+    const c = centre(l.z);
+    const second = await page.touchscreen.touchStart(c.x, c.y);
+    await sleep(100);
+    const pressed = await page.evaluate(screen.playerCentre);
+    await second.end();
+    await sleep(150);
+    const later = await page.evaluate(screen.playerCentre);
+    await walking.end();
+    await sleep(200);
+    const belts = await page.evaluate(screen.beltColours);
+    assert.deepEqual(belts.map((b) => b.carrying), ['right', 'right', 'right', 'right'], 'Z reversed the belt back');
+    assert.ok(pressed.x < from.x && later.x < pressed.x, `walking left throughout: ${from.x} ${pressed.x} ${later.x}`);
+  });
+
+  test('a turn to landscape re-fits the picture without restarting the game; the controls go beside it', async () => {
+    await page.evaluate(() => { window.sameGame = true; });
+    const framesBefore = await page.evaluate(() => window.perumia.frames);
+    const placeBefore = await page.evaluate(screen.playerCentre);
+    await page.setViewport(LANDSCAPE);
+    await sleep(300);
+    const l = await page.evaluate(layout);
+    await page.screenshot({ path: join(shots, 'perumia-web-touch-landscape.png') });
+    assertFitted(l, 'landscape');
+    assert.equal(l.mode, 'beside');
+    assert.ok(Math.abs(l.canvas.height - 390) < 1, `the height: ${JSON.stringify(l.canvas)}`);
+    assert.ok(l.stick.right <= l.canvas.left && l.z.left >= l.canvas.right, `beside the picture: ${JSON.stringify(l)}`);
+    const still = await page.evaluate(() => ({ sameGame: window.sameGame, state: window.perumia.state, frames: window.perumia.frames }));
+    assert.equal(still.sameGame, true, 'the same page');
+    assert.equal(still.state, 'running');
+    assert.ok(still.frames > framesBefore, 'the game went on');
+    assert.deepEqual(await page.evaluate(screen.playerCentre), placeBefore, 'the player where it was');
+    // And it still plays by touch.
+    const finger = await pushStick(page, 0, 1);
+    await screen.walkUntil(page, (c) => c.y >= placeBefore.y + 40);
+    await finger.end();
+    // And back to portrait.
+    await page.setViewport(PORTRAIT);
+    await sleep(300);
+    const back = await page.evaluate(layout);
+    assertFitted(back, 'portrait again');
+    assert.equal(back.mode, 'below');
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+describe('where the screen leaves no room', { concurrency: false }, () => {
+  test('the controls sit over the picture\'s lower corners', async () => {
+    const page = await openTab(browser);
+    await page.setViewport(TABLET);
+    await page.goto(url);
+    await waitState(page, 'ready');
+    await page.touchscreen.tap(500, 400);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await sleep(100);
+    const l = await page.evaluate(layout);
+    await page.screenshot({ path: join(shots, 'perumia-web-touch-tablet.png') });
+    assertFitted(l, 'tablet');
+    assert.equal(l.mode, 'over');
+    const lowerLeft = { left: l.canvas.left, right: l.canvas.left + l.canvas.width / 2,
+                        top: l.canvas.top + l.canvas.height / 2, bottom: l.canvas.bottom };
+    const lowerRight = { ...lowerLeft, left: lowerLeft.right, right: l.canvas.right };
+    assert.ok(inside(l.stick, lowerLeft), `the stick over the lower left: ${JSON.stringify(l)}`);
+    assert.ok(inside(l.z, lowerRight), `Z over the lower right: ${JSON.stringify(l)}`);
+    const from = await page.evaluate(screen.playerCentre);
+    const finger = await pushStick(page, 1, 0);
+    await screen.walkUntil(page, (c) => c.x >= from.x + 30);
+    await finger.end();
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('without a touch screen', { concurrency: false }, () => {
+  test('a desktop shows no touch controls', async () => {
+    const page = await openTab(browser);
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(url);
+    await waitState(page, 'ready');
+    assert.equal(await page.evaluate(() => navigator.maxTouchPoints), 0);
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const l = await page.evaluate(layout);
+    assert.equal(l.stick, null);
+    assert.equal(l.z, null);
+    assert.equal(l.mode, null);
+    assert.deepEqual(l.canvas, { left: 80, top: 60, right: 720, bottom: 540, width: 640, height: 480 });
+    await page.close();
+  });
+});
