@@ -26,7 +26,8 @@ export function findChromium() {
   throw new Error('no chromium found: install the Debian package chromium, or name it in PERUMIA_CHROMIUM');
 }
 
-export async function launch() {
+// `extraArgs` go to chromium's command line besides.
+export async function launch(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'perumia-chromium-'));
   const args = [
     '--headless',
@@ -38,6 +39,7 @@ export async function launch() {
     '--disable-sync',
     `--user-data-dir=${profile}`,
     '--window-size=800,600',
+    ...extraArgs,
   ];
   // Chromium's sandbox cannot start for root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

@@ -28,4 +28,11 @@ if [ "$(cat "$modules/.lock-sum" 2>/dev/null)" != "$lock_sum" ]; then
   (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   echo "$lock_sum" > "$modules/.lock-sum"
 fi
-PERUMIA_WEB_MODULES="$modules" exec node "$here/page_test.mjs" "$site" "$runner"
+export PERUMIA_WEB_MODULES="$modules"
+# The page on its own; then embedded in another site's page, on phones by touch, and offline.
+status=0
+node "$here/page_test.mjs" "$site" "$runner" || status=1
+for t in embed touch offline; do
+  node "$here/${t}_test.mjs" "$site" || status=1
+done
+exit $status
