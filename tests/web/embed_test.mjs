@@ -77,7 +77,31 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
     scrollX: window.scrollX, scrollY: window.scrollY, maxScroll: window.maxScroll, keys: window.hostKeys.slice(),
   }));
   const gameHasKeys = () => game.evaluate(() => document.hasFocus());
-  const clickGame = () => page.mouse.click(frameBox.x + 400, frameBox.y + 300);
+  // A click on the game; a player's next key comes a moment later, once the frame has the focus.
+  async function clickGame() {
+    await page.mouse.click(frameBox.x + 400, frameBox.y + 300);
+    await game.waitForFunction(() => document.hasFocus(), { timeout: 5000 });
+    await sleep(100);
+  }
+
+  // A click on an element of the game's page, where the frame is now (in fullscreen or not).
+  async function clickInGame(selector) {
+    // Once both have drawn since the last change (a click sent before the frame has been drawn
+    // where it now is can miss it).
+    const drawn = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    await game.evaluate(drawn);
+    await page.evaluate(drawn);
+    const frame = await page.evaluate(() => {
+      const f = document.getElementById('game');
+      const r = f.getBoundingClientRect();
+      return { x: r.left + f.clientLeft, y: r.top + f.clientTop };
+    });
+    const inside = await game.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };
+    }, selector);
+    await page.mouse.click(frame.x + inside.x, frame.y + inside.y);
+  }
 
   // Holds a key until the player has walked `distance` pixels its way (or fails after 3 s).
   async function walk(key, distance) {
@@ -150,28 +174,37 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
   });
 
   test('fullscreen from inside the frame and back: the keys still walk', async () => {
-    await page.keyboard.down('AltLeft');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('AltLeft');
-    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'game', { timeout: 5000 });
+    // The frame fills the screen (the whole viewport here), or is back at its own size.
+    const frameIs = async (fullscreen) => {
+      await page.waitForFunction((want) => (document.fullscreenElement !== null &&
+                                            document.fullscreenElement.id === 'game') === want,
+                                 { timeout: 10000 }, fullscreen);
+      const size = fullscreen ? [1000, 800] : [800, 600];
+      await game.waitForFunction((w, h) => window.innerWidth === w && window.innerHeight === h,
+                                 { timeout: 10000 }, ...size);
+      await sleep(200);
+    };
+    const altEnter = async () => {
+      await page.keyboard.down('AltLeft');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('AltLeft');
+    };
+    await altEnter();
+    await frameIs(true);
     assert.equal(await game.evaluate(() => document.fullscreenElement && document.fullscreenElement.tagName), 'HTML');
-    await sleep(300);
     await page.screenshot({ path: join(shots, 'perumia-web-embedded-fullscreen.png') });
     await walk('ArrowRight', 30);
     // Out again by the game's own button.
-    await game.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-    await sleep(300);
+    await clickInGame('#fullscreen');
+    await frameIs(false);
     assert.equal(await gameHasKeys(), true);
     await walk('ArrowLeft', 30);
     // In by the button, out by Alt+Enter.
-    await game.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await clickInGame('#fullscreen');
+    await frameIs(true);
     await walk('ArrowRight', 30);
-    await page.keyboard.down('AltLeft');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('AltLeft');
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    await altEnter();
+    await frameIs(false);
     await walk('ArrowLeft', 30);
     assert.deepEqual(await hostState(), { scrollX: 0, scrollY: 0, maxScroll: 0, keys: ['ArrowLeft'] });
   });
