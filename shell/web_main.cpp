@@ -1,11 +1,15 @@
-// The game in a web page. The page starts main at the player's first click or key press (the
-// gesture that lets it play sound); the data files are already in the virtual file system,
-// under data/ beside the program as on the desktop.
+// The game in a web page. The page starts main at the player's first click, tap or key press
+// (the gesture that lets it play sound), with the game's own options (--record FILE to record
+// the game, for the page to offer when it ends); the data files are already in the virtual file
+// system, under data/ beside the program as on the desktop.
 #include <emscripten.h>
+
+#include <cstdio>
 
 #include "app/app.h"
 #include "platform/web/web_backend.h"
 #include "shell/program.h"
+#include "shell/replay_session.h"
 
 EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
 
@@ -15,9 +19,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_dropped_file(int index) {
 }
 
 int main(int argc, char** argv) {
+    GameOptions options;
+    std::string error;
+    ReplaySession session;
+    if (!ParseGameArgs(argc, argv, options, error) || !session.Open(options.recordPath, options.replayPath, error)) {
+        std::fprintf(stderr, "perumia: %s\n", error.c_str());
+        web_game_ended(2);
+        return 2;
+    }
     platform::WebBackend backend;
-    platform::InstallBackend(&backend);
-    const int code = RunProgram(argc, argv, "/");
+    platform::InstallBackend(&session.Wrap(backend));
+    const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), "/");
+    session.Finish();
+    platform::InstallBackend(nullptr);
     web_game_ended(code);
     return code;
 }

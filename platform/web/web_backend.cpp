@@ -359,6 +359,26 @@ EMSCRIPTEN_KEEPALIVE void web_touch_pad(int south, double stickX, double stickY)
     if (platform::g_web) platform::g_web->SetTouchPad(south != 0, stickX, stickY);
 }
 
+// A file of the game's read whole, for the page to hand to the player (a recording): its bytes
+// at the returned address, which the page frees, their count in *size; null where it cannot.
+EMSCRIPTEN_KEEPALIVE uint8_t* web_read_file(const char* path, uint32_t* size) {
+    *size = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    uint8_t* bytes = length >= 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1)) : nullptr;
+    if (bytes && std::fread(bytes, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length)) {
+        *size = static_cast<uint32_t>(length);
+    } else {
+        std::free(bytes);
+        bytes = nullptr;
+    }
+    std::fclose(file);
+    return bytes;
+}
+
 EMSCRIPTEN_KEEPALIVE uint32_t web_frames_shown() { return platform::g_web ? platform::g_web->framesShown() : 0; }
 
 }  // extern "C"

@@ -33,6 +33,6 @@ export PERUMIA_WEB_MODULES="$modules"
 status=0
 node "$here/page_test.mjs" "$site" "$runner" || status=1
 for t in embed touch offline; do
-  node "$here/${t}_test.mjs" "$site" || status=1
+  node "$here/${t}_test.mjs" "$site" "$runner" || status=1
 done
 exit $status

@@ -1,9 +1,12 @@
 // The game on a phone: Chromium's touch emulation at phone sizes, played with the page's stick
-// and Z button, several fingers at once; turned from portrait to landscape while it runs; and
+// and Z button, several fingers at once; turned from portrait to landscape while it runs; a
+// game played by touch recorded in the page and replayed by the desktop's headless runner; and
 // no touch controls where there is no touch screen.
 //
-//   node touch_test.mjs SITE_DIR
+//   node touch_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -12,9 +15,9 @@ import { launch, openTab, sleep, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
-const [siteDir] = process.argv.slice(2);
-if (!siteDir) {
-  console.error('usage: node touch_test.mjs SITE_DIR');
+const [siteDir, nativeRunner] = process.argv.slice(2);
+if (!siteDir || !nativeRunner) {
+  console.error('usage: node touch_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER');
   process.exit(2);
 }
 const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
@@ -217,6 +220,56 @@ describe('on a phone, by touch', { concurrency: false }, () => {
     assertFitted(back, 'portrait again');
     assert.equal(back.mode, 'below');
     assert.deepEqual(page.errors, []);
+  });
+});
+
+describe('a game played by touch records and replays like any other', { concurrency: false }, () => {
+  test('recorded in the page (?record), the desktop\'s headless runner replays it to the same play', async () => {
+    const page = await openTab(browser);
+    await page.setViewport(PORTRAIT);
+    await page.goto(`${url}?record`);
+    await waitState(page, 'ready');
+    await page.touchscreen.tap(195, 420);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const from = await page.evaluate(screen.playerCentre);
+    let finger = await pushStick(page, 1, 0);
+    await screen.walkUntil(page, (c) => c.x >= from.x + 30);
+    await finger.end();
+    finger = await pushStick(page, 0, -1);
+    await screen.walkUntil(page, (c) => c.y <= from.y - 80);
+    await finger.end();
+    await sleep(100);
+    await tapZ(page);
+    await sleep(300);
+    const belts = (await page.evaluate(screen.beltColours)).map((b) => b.carrying);
+    assert.deepEqual(belts, ['left', 'right', 'right', 'right']);
+    const to = await page.evaluate(screen.playerCentre);
+    // Escape ends the game; the page offers the recording.
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await page.waitForSelector('#replay:not([hidden])', { timeout: 5000 });
+    const replay = await page.evaluate(() => fetch(document.getElementById('replay').href).then((r) => r.text()));
+    await page.close();
+
+    const dir = mkdtempSync(join(tmpdir(), 'perumia-touch-replay-'));
+    try {
+      writeFileSync(join(dir, 'touch.replay'), replay);
+      execFileSync(nativeRunner, ['--replay', join(dir, 'touch.replay'), '--log', join(dir, 'touch.jsonl')]);
+      const log = readFileSync(join(dir, 'touch.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+      const first = log[0];
+      const last = log[log.length - 1];
+      // The same walk: the player's way on the desktop is its way on the phone's canvas (to a
+      // pixel or two: the sprite's outline turns with it), and the same belt reversed.
+      const walked = { x: last.player.x - first.player.x, y: last.player.y - first.player.y };
+      const seen = { x: to.x - from.x, y: to.y - from.y };
+      assert.ok(Math.abs(walked.x - seen.x) <= 2 && Math.abs(walked.y - seen.y) <= 2,
+                `replayed ${JSON.stringify(walked)}, played ${JSON.stringify(seen)}`);
+      assert.ok(walked.x >= 30 && walked.y <= -80, JSON.stringify(walked));
+      assert.deepEqual(last.belts.slice(1), first.belts.slice(1));
+      assert.equal(last.belts[0], -first.belts[0], `the top belt reversed: ${first.belts} -> ${last.belts}`);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 

@@ -31,6 +31,10 @@
     state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, touchLayout: null,
   });
 
+  // With ?record in the address the game is recorded, to be saved as a replay file when it ends.
+  const RECORDING = 'perumia.replay';
+  const recording = new URLSearchParams(window.location.search).has('record');
+
   // Touch controls on a device with a touch screen (or once a finger touches this one).
   let touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
 
@@ -274,7 +278,24 @@
     // The gesture gives the game the keyboard too, in a frame of another site's page as well.
     window.focus();
     fit();
-    window.Module.callMain([]);
+    window.Module.callMain(recording ? ['--record', RECORDING] : []);
+  }
+
+  // The recording, from the game's file system to a link that saves it.
+  function offerRecording() {
+    const M = window.Module;
+    const size = M._malloc(4);
+    const name = M._malloc(M.lengthBytesUTF8(RECORDING) + 1);
+    M.stringToUTF8(RECORDING, name, M.lengthBytesUTF8(RECORDING) + 1);
+    const bytes = M._web_read_file(name, size);
+    if (bytes) {
+      const link = document.getElementById('replay');
+      link.href = URL.createObjectURL(new Blob([M.HEAPU8.slice(bytes, bytes + M.HEAPU32[size >> 2])], { type: 'text/plain' }));
+      link.hidden = false;
+      M._free(bytes);
+    }
+    M._free(name);
+    M._free(size);
   }
 
   // The service worker keeps this build for playing with no network; registered once the
@@ -326,6 +347,7 @@
           screen.hidden = false;
           progress.hidden = true;
           status.textContent = 'The game has ended. Reload the page to play again.';
+          if (recording) offerRecording();
           fit();
         },
       };
