@@ -182,11 +182,14 @@ int RunHeadless(const HeadlessOptions& options) {
     backend.SetFrameLimit(options.replayPath.empty() || options.framesGiven ? options.frames : 0);
     backend.CaptureAudio(!audioPath.empty());
     bool shotsWritten = true;
+    std::vector<bool> shown(shots.size(), false);
     if (!shots.empty()) {
         backend.SetPresentHook([&](int frame, const uint32_t* argb, int w, int h, int pitch) {
-            for (const auto& [shotFrame, path] : shots) {
-                if (shotFrame == frame && !platform::WritePng(path.c_str(), argb, w, h, pitch)) {
-                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            for (size_t i = 0; i < shots.size(); ++i) {
+                if (shots[i].first != frame) continue;
+                shown[i] = true;
+                if (!platform::WritePng(shots[i].second.c_str(), argb, w, h, pitch)) {
+                    std::fprintf(stderr, "cannot write %s\n", shots[i].second.c_str());
                     shotsWritten = false;
                 }
             }
@@ -204,6 +207,14 @@ int RunHeadless(const HeadlessOptions& options) {
     if (!audioPath.empty() && !WriteWav(audioPath, backend.audio(), 2, platform::HeadlessBackend::kAudioRate)) {
         std::fprintf(stderr, "cannot write %s\n", audioPath.c_str());
         code = code ? code : 1;
+    }
+    // A frame past the end of the run (a replay shorter than thought) is said, not left out.
+    for (size_t i = 0; i < shots.size(); ++i) {
+        if (!shown[i]) {
+            std::fprintf(stderr, "frame %d was never shown (the run ended at frame %d): no %s\n", shots[i].first,
+                         backend.frame(), options.shots[i].second.c_str());
+            shotsWritten = false;
+        }
     }
     if (!shotsWritten) {
         code = code ? code : 1;

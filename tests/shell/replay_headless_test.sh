@@ -45,6 +45,14 @@ cmp "$work/pad.jsonl" "$work/pad.again.jsonl" || fail "pad: the replay's log dif
 "$headless" --replay "$work/play.replay" --frames 100 --log "$work/short.jsonl" || fail "short replay"
 cmp -s "$work/short.jsonl" <(head -99 "$work/play.jsonl") || fail "--frames 100: not the log's first 99 lines"
 
+# A shot past the end of a replay is said, and the exit code is 1; the frames it has are shot.
+"$headless" --replay "$work/play.replay" --shot "5000:$work/never.png" --shot "3000:$work/last.png" \
+    2>"$work/never.err"; code=$?
+[ "$code" -eq 1 ] || fail "a shot past the end: exit $code"
+grep -q "frame 5000 was never shown (the run ended at frame 3000)" "$work/never.err" \
+    || fail "a shot past the end: $(cat "$work/never.err")"
+[ ! -e "$work/never.png" ] && [ -s "$work/last.png" ] || fail "a shot past the end: the wrong shots written"
+
 # A replay file that cannot be written is said once; the game plays on.
 "$headless" --start-ms 777777 --frames 3000 --script "$golden/play.script" --record "$work/no/such/folder.replay" \
     --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" || fail "unwritable replay: the run failed"
