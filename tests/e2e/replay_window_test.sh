@@ -111,6 +111,7 @@ cmp -s "$work/game.jsonl" "$work/watch.jsonl" || fail "the watched replay logs a
 shots=()
 while read -r n first last; do
     [ "$first" -ge 1 ] || first=1
+    [ "$last" -le "$frames" ] || last=$frames   # none past the end: a shot of it fails
     for f in $(seq "$first" "$last"); do shots+=(--shot "$f:$work/frame_$f.png"); done
 done <"$work/shots"
 "$headless" --replay "$work/game.replay" "${shots[@]}" || fail "headless shots"
