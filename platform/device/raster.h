@@ -61,10 +61,17 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 
 // Sets n 32-bit words (colour or depth bits) to one value. glibc's wmemset stores large blocks
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
-// the speed of a loop of vector stores, and the clear writes 2.4 MB every frame.
+// the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
+// WebAssembly C library's wmemset stores one word at a time, where a plain loop becomes
+// vector stores.
 inline void Fill32(void* words, uint32_t value, size_t n) {
+#if defined(__wasm__)
+    uint32_t* word = static_cast<uint32_t*>(words);
+    for (size_t i = 0; i < n; ++i) word[i] = value;
+#else
     static_assert(sizeof(wchar_t) == sizeof(uint32_t));
     wmemset(static_cast<wchar_t*>(words), static_cast<wchar_t>(value), n);
+#endif
 }
 
 inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
