@@ -289,6 +289,40 @@ describe('the game in the page', { concurrency: false }, () => {
   });
 });
 
+describe('the page while it loads', { concurrency: false }, () => {
+  test('a progress bar fills as the files arrive, and gives way to the call to play', async () => {
+    const page = await openTab();
+    await page.setBypassServiceWorker(true);  // from the host, not from the copy kept offline
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    // About 2.5 s for the site's 5 MB, so that the bar can be watched on its way.
+    await cdp.send('Network.emulateNetworkConditions',
+                   { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    const seen = [];
+    for (const end = Date.now() + 30000; Date.now() < end;) {
+      const now = await page.evaluate(() => ({
+        state: window.perumia.state,
+        value: document.getElementById('progress').value,
+        shown: !document.getElementById('progress').hidden,
+      }));
+      seen.push(now);
+      if (now.state !== 'loading') break;
+      await sleep(100);
+    }
+    await cdp.send('Network.emulateNetworkConditions',
+                   { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    const loading = seen.filter((s) => s.state === 'loading');
+    const values = loading.map((s) => s.value);
+    assert.ok(loading.every((s) => s.shown), 'the bar is shown while the files load');
+    assert.ok(values.some((v) => v > 0.1 && v < 0.9), `the bar on its way: ${values.join(' ')}`);
+    assert.ok(values.every((v, i) => i === 0 || v >= values[i - 1]), `the bar never goes back: ${values.join(' ')}`);
+    assert.equal(seen.at(-1).state, 'ready');
+    assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Click or press a key to play');
+    await page.close();
+  });
+});
+
 describe('the page says clearly what stops it', { concurrency: false }, () => {
   test('a browser without WebAssembly', async () => {
     const page = await openTab();
