@@ -52,17 +52,30 @@ walk_until() {
     for k in "$@"; do xdotool keyup "$k"; done
     echo "walked with $* to ${at:-nowhere}"
 }
+# Holds KEY until the game's last log line matches PATTERN: the game reads the keys once a
+# frame, so a short tap can fall between two frames of a busy machine and do nothing.
+hold_until() {  # KEY PATTERN
+    local _
+    xdotool keydown "$1"
+    for _ in $(seq 100); do tail -n 1 "$work/game.jsonl" | grep -q "$2" && break; sleep 0.05; done
+    xdotool keyup "$1"
+    sleep 0.2
+}
+reversed='"belts":\[[-0-9,]*-1'
 xdotool windowfocus --sync "$win"
 sleep 0.5
 walk_until '$2 <= 168' Up            # onto the top belt (y 160, the player reaches it within 20)
 sleep 0.3
-tap z; sleep 0.6; tap z; sleep 0.3
+hold_until z "$reversed"; hold_until z '"belts":\[1,1,1,1\]'
 walk_until '$2 >= 260' Left Down     # onto the left belt (200, 260)
 sleep 0.3
-tap z; sleep 0.8
-tap o; sleep 0.8
-tap Escape
+hold_until z "$reversed"
+sleep 0.6
+hold_until o '"gameOver":1'
+sleep 0.6
+xdotool keydown Escape
 await_exit "$pid" "Escape did not end the recorded game"
+xdotool keyup Escape
 [ "$code" -eq 0 ] || fail "the recorded game exited $code"
 
 # The keys reached the game: the player walked, a belt turned, the game was given up.
