@@ -58,6 +58,14 @@ grep -q "frame 5000 was never shown (the run ended at frame 3000)" "$work/never.
     --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" || fail "unwritable replay: the run failed"
 [ "$(grep -c 'cannot write the replay' "$work/unrecorded.err")" -eq 1 ] || fail "unwritable replay: not said once"
 cmp -s "$work/unrecorded.jsonl" "$golden/play.jsonl" || fail "unwritable replay: the game changed"
+# And by the game in its window (SDL's dummy video driver), watching the first 100 frames.
+"$headless" --replay "$work/play.replay" --frames 100 --record "$work/first100.replay" || fail "first 100 frames"
+SDL_VIDEODRIVER=dummy XDG_RUNTIME_DIR="$work" "$build/perumia" --replay "$work/first100.replay" \
+    --record "$work/no/such/folder.replay" --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" \
+    || fail "unwritable replay: the game exited $?: $(cat "$work/unrecorded.err")"
+[ "$(grep -c 'perumia: cannot write the replay' "$work/unrecorded.err")" -eq 1 ] \
+    || fail "unwritable replay: the game did not say it once: $(cat "$work/unrecorded.err")"
+cmp -s "$work/unrecorded.jsonl" "$work/short.jsonl" || fail "unwritable replay: the game played another game"
 
 # Refused: exit 2 with the line and the reason, from the runner and from the game, which
 # opens no window (with no display it would exit 255 saying so).
