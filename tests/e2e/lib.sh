@@ -13,6 +13,11 @@ start_xvfb() {
     for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
+    # A client started at once was seen to find no display on a loaded machine: wait until the
+    # server answers one.
+    for _ in $(seq 600); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.05; done
+    echo "FAIL: Xvfb serves no client on $DISPLAY"
+    exit 1
 }
 
 # The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one); up to 30 s
