@@ -224,7 +224,7 @@ package_run() {
   local start deb
   root="$area/root-package"
   start="$(now)"
-  deb="$(ls "$area"/perumia_*.deb 2>/dev/null | tail -n 1)"
+  deb="$(ls "$area"/perumia_*.deb 2>/dev/null | tail -n 1)" || true  # none: said below
   [ -n "$deb" ] || { echo "  no package was built in the runs before"; return 1; }
   if [ -e "$root" ]; then
     if grep -q " $root[/ ]" /proc/self/mountinfo; then
