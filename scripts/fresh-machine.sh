@@ -169,6 +169,17 @@ make_root() {
   ln -sf pts/ptmx "$root/dev/ptmx"
   mount_in_root /dev/shm -t tmpfs tmpfs -o mode=1777
   [ -c "$root/dev/null" ] || { echo "debootstrap made no device files in $root/dev"; return 1; }
+  # The root reaches the network as this machine does, through its resolver, and so trusts
+  # what this machine has added to its certificates (a proxy's own, say), or npm cannot fetch.
+  if [ -x "$root/usr/sbin/update-ca-certificates" ] &&
+    compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    chroot "$root" update-ca-certificates >/dev/null ||
+      { echo "the root did not take this machine's added certificates"; return 1; }
+    # node keeps a list of its own unless told of the system's.
+    echo "export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt" \
+      >"$root/etc/profile.d/added-certificates.sh"
+  fi
 }
 
 # One newcomer's run: WHO is root or the sudo user. Prints the step times; fails on the first
