@@ -174,7 +174,7 @@ make_root() {
   if [ -x "$root/usr/sbin/update-ca-certificates" ] &&
     compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
     cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
-    chroot "$root" update-ca-certificates >/dev/null ||
+    chroot "$root" update-ca-certificates >/dev/null 2>&1 ||
       { echo "the root did not take this machine's added certificates"; return 1; }
     # node keeps a list of its own unless told of the system's.
     echo "export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt" \

@@ -6,8 +6,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # The browser tests drive Debian's chromium with puppeteer-core from npm; scripts/web.sh
-# installs what the WebAssembly build needs itself.
-web_test_packages=(chromium)
+# installs what the WebAssembly build needs itself. chromium-sandbox is the sandbox's setuid
+# helper, for machines where a user may not make namespaces (a chroot, some kernels): without
+# it chromium will not start there for anyone but root.
+web_test_packages=(chromium chromium-sandbox)
 command -v npm >/dev/null || web_test_packages+=(npm)
 bash scripts/setup.sh "${web_test_packages[@]}" || exit 1
 jobs="${JOBS:-$(nproc)}"
