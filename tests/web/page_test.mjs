@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch } from './browser.mjs';
+import { launch, openTab, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
@@ -51,27 +51,12 @@ after(async () => {
   if (server) server.close();
 });
 
-// A tab that records every console error and uncaught exception.
-async function openTab() {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.errors.push(message.text());
-  });
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  return page;
-}
-
-async function waitState(page, state, timeout = 30000) {
-  await page.waitForFunction((s) => window.perumia && window.perumia.state === s, { timeout }, state);
-}
-
 describe('the game in the page', { concurrency: false }, () => {
   let page;
   let startCentre;
 
   before(async () => {
-    page = await openTab();
+    page = await openTab(browser);
     // Taps the page's sound output where it reaches the speakers, to read its level.
     await page.evaluateOnNewDocument(screen.tapAudioOutput);
   });
@@ -213,7 +198,7 @@ describe('the game in the page', { concurrency: false }, () => {
     const from = await page.evaluate(screen.playerCentre);
     await page.keyboard.down('ArrowDown');
     await sleep(100);
-    const second = await openTab();
+    const second = await openTab(browser);
     await second.goto(url);
     await second.bringToFront();  // the first tab loses the focus with the key still held
     await waitState(second, 'ready');
@@ -291,7 +276,7 @@ describe('the game in the page', { concurrency: false }, () => {
 
 describe('the page while it loads', { concurrency: false }, () => {
   test('a progress bar fills as the files arrive, and gives way to the call to play', async () => {
-    const page = await openTab();
+    const page = await openTab(browser);
     await page.setBypassServiceWorker(true);  // from the host, not from the copy kept offline
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
@@ -325,7 +310,7 @@ describe('the page while it loads', { concurrency: false }, () => {
 
 describe('the page says clearly what stops it', { concurrency: false }, () => {
   test('a browser without WebAssembly', async () => {
-    const page = await openTab();
+    const page = await openTab(browser);
     await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
     await page.goto(url);
     await waitState(page, 'failed');
@@ -335,7 +320,7 @@ describe('the page says clearly what stops it', { concurrency: false }, () => {
   });
 
   test('a file that fails to load', async () => {
-    const page = await openTab();
+    const page = await openTab(browser);
     await page.setBypassServiceWorker(true);  // the host's answer, not the copy kept offline
     await page.setRequestInterception(true);
     page.on('request', (request) => {
