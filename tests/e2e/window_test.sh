@@ -69,6 +69,9 @@ if [ -n "$win" ]; then
 else
     fail "no window the second time"
     kill -0 "$third" 2>/dev/null && echo "the game runs without a window:" && xwininfo -root -tree | head -20
+    # Where it waits, for whoever reads the failure.
+    kill -0 "$third" 2>/dev/null && command -v gdb >/dev/null &&
+        gdb -p "$third" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' | head -60
     kill "$third" 2>/dev/null
     wait "$third"; echo "its exit code: $?"
 fi
