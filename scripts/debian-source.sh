@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches pinned Debian source packages and unpacks them (with Debian's patches applied), for
-# the builds that compile libraries themselves: the WebAssembly build and the instrumented fuzz
-# build. A private apt configuration is made from the machine's own configured sources (deb
+# the builds that compile libraries themselves: the WebAssembly build, the Windows build and the
+# instrumented fuzz build. A private apt configuration is made from the machine's own configured sources (deb
 # becomes deb-src); the system's apt configuration is never changed.
 #
 #   bash scripts/debian-source.sh DEST NAME...
@@ -16,6 +16,10 @@ declare -A pinned=(
   [freetype]=2.12.1+dfsg-5+deb12u4
   [zlib]=1:1.2.13.dfsg-1
   [libpng1.6]=1.6.39-2+deb12u5
+  [libsdl2]=2.26.5+dfsg-1
+  [libsamplerate]=0.2.2-3
+  [libsoxr]=0.1.3-4
+  [googletest]=1.12.1-0.2
 )
 
 [ $# -ge 2 ] || { echo "usage: $0 DEST NAME..." >&2; exit 2; }

@@ -5,10 +5,12 @@
 #   bash scripts/source-libs.sh KIND BUILD_DIR
 #
 # KIND is one of
-#   web   Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis
-#   fuzz  clang with -fsanitize=fuzzer-no-link,address,undefined: libogg, libvorbis
-#         (link the program with -fsanitize=address,undefined, and -fsanitize=fuzzer for the
-#         fuzz targets)
+#   web      Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis
+#   windows  64-bit Windows with MinGW-w64 (cmake/mingw-w64.cmake): zlib, libpng, freetype,
+#            libogg, libvorbis, SDL2, libsamplerate, libsoxr, GoogleTest
+#   fuzz     clang with -fsanitize=fuzzer-no-link,address,undefined: libogg, libvorbis
+#            (link the program with -fsanitize=address,undefined, and -fsanitize=fuzzer for the
+#            fuzz targets)
 #
 # Static libraries, their headers and pkg-config files go to the prefix BUILD_DIR/deps/KIND
 # (include/, lib/, lib/pkgconfig/); the script prints that prefix as its last line. Use it with
@@ -19,11 +21,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
-usage() { echo "usage: $0 web|fuzz BUILD_DIR" >&2; exit 2; }
+usage() { echo "usage: $0 web|windows|fuzz BUILD_DIR" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 kind="$1"
 case "$kind" in
   web) libs=(zlib libpng1.6 freetype libogg libvorbis) ;;
+  windows) libs=(zlib libpng1.6 freetype libogg libvorbis libsdl2 libsamplerate libsoxr googletest) ;;
   fuzz) libs=(libogg libvorbis) ;;
   *) usage ;;
 esac
@@ -32,7 +35,10 @@ deps="$build_dir/deps"
 prefix="$deps/$kind"
 trees="$deps/build-$kind"
 jobs="${JOBS:-$(nproc)}"
-key="$(cat "$0" "$here/debian-source.sh" | sha256sum | cut -c1-16)"
+toolchain="$(cd "$here/../cmake" && pwd)/mingw-w64.cmake"
+stamped=("$0" "$here/debian-source.sh")
+[ "$kind" = windows ] && stamped+=("$toolchain")
+key="$(cat "${stamped[@]}" | sha256sum | cut -c1-16)"
 
 all_built=1
 for name in "${libs[@]}"; do
@@ -43,12 +49,20 @@ if [ $all_built -eq 1 ]; then
   exit 0
 fi
 
+cross=()
 case "$kind" in
   web)
     command -v emcmake >/dev/null || { echo "$0: needs emcmake (Debian package emscripten)" >&2; exit 1; }
     # Debian's emscripten runs its tools on node with Debian's own node modules.
     export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     wrap=(emcmake)
+    flags="-O2"
+    ;;
+  windows)
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+      { echo "$0: needs x86_64-w64-mingw32-g++-posix (Debian package g++-mingw-w64-x86-64-posix)" >&2; exit 1; }
+    wrap=()
+    cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
     flags="-O2"
     ;;
   fuzz)
@@ -71,7 +85,7 @@ build() {  # NAME SOURCE-FOLDER CMAKE-ARGS...
   [ "$(cat "$prefix/.built-$name" 2>/dev/null)" = "$key" ] && return
   echo "== $kind: $name" >&2
   rm -rf "${trees:?}/$name"
-  "${wrap[@]}" cmake -S "$src" -B "$trees/$name" -DCMAKE_BUILD_TYPE=Release \
+  "${wrap[@]}" cmake -S "$src" -B "$trees/$name" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" \
@@ -86,6 +100,8 @@ build() {  # NAME SOURCE-FOLDER CMAKE-ARGS...
 }
 
 [ "$kind" = fuzz ] && link_flags="-fsanitize=address,undefined"
+# The libraries' own helper programs link as the game does (cmake/mingw-w64.cmake).
+[ "$kind" = windows ] && link_flags="-static"
 declare -A src
 for i in "${!libs[@]}"; do src[${libs[$i]}]="${sources[$i]}"; done
 
@@ -95,9 +111,21 @@ for name in "${libs[@]}"; do
       # Debian's tarball leaves out win32/, whose resource file zlib's CMake file names even
       # where nothing compiles it.
       mkdir -p "${src[zlib]}/win32" && touch "${src[zlib]}/win32/zlib1.rc"
-      # Under Emscripten zlib's shared and static libraries are the one file libz.a: build the
-      # static one only.
-      target=zlibstatic build zlib "${src[zlib]}" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
+      if [ "$kind" = windows ]; then
+        # MinGW compiles the file into the DLL, and its resource compiler takes no empty
+        # file: it gets the least a version resource is. The DLL itself is then dropped, and
+        # the static library takes the name that zlib.pc (-lz) and the libraries below link.
+        printf '1 VERSIONINFO\nBEGIN\nEND\n' > "${src[zlib]}/win32/zlib1.rc"
+        build zlib "${src[zlib]}" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
+        if [ -f "$prefix/lib/libzlibstatic.a" ]; then
+          mv "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a"
+          rm -f "$prefix/lib/libzlib.dll.a" "$prefix/bin/libzlib.dll"
+        fi
+      else
+        # Under Emscripten zlib's shared and static libraries are the one file libz.a: build
+        # the static one only.
+        target=zlibstatic build zlib "${src[zlib]}" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
+      fi
       ;;
     libpng1.6)
       build libpng1.6 "${src[libpng1.6]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
@@ -131,6 +159,26 @@ for name in "${libs[@]}"; do
       build libvorbis "${src[libvorbis]}" -DOGG_ROOT="$prefix" \
         -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a"
       ;;
+    libsdl2)
+      # The static library and SDL2main (the WinMain that calls main); no test library.
+      build libsdl2 "${src[libsdl2]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+      ;;
+    libsamplerate)
+      build libsamplerate "${src[libsamplerate]}" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
+      ;;
+    libsoxr)
+      # One thread (no OpenMP), and no copy of libsamplerate's interface, whose names would
+      # clash with libsamplerate's own.
+      build libsoxr "${src[libsoxr]}" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF \
+        -DWITH_LSR_BINDINGS=OFF
+      # Its CMake file writes soxr.pc everywhere but on Windows: the same file, by hand.
+      version="$(sed -n 's/^set (PROJECT_VERSION_[A-Z]* \([0-9]*\))$/\1/p' "${src[libsoxr]}/CMakeLists.txt" | paste -sd.)"
+      printf 'Name: soxr\nDescription: High quality, one-dimensional sample-rate conversion library\nVersion: %s\nLibs: -L%s/lib -lsoxr\nCflags: -I%s/include\n' \
+        "$version" "$prefix" "$prefix" > "$prefix/lib/pkgconfig/soxr.pc"
+      ;;
+    googletest)
+      build googletest "${src[googletest]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+      ;;
   esac
 done
 # Only static libraries here: what a library needs privately, its users need too.
@@ -142,4 +190,11 @@ for pc in "$prefix"/lib/pkgconfig/*.pc; do
              print "Requires:" requires }' \
     "$pc" > "$pc.new" && mv "$pc.new" "$pc"
 done
+if [ "$kind" = windows ]; then
+  # The program's own main is its entry point, and only the game's window is a GUI program:
+  # SDL2main (a WinMain that calls a renamed main), the -Dmain=SDL_main that renames every main
+  # compiled against SDL, and -mwindows leave what every user of SDL gets.
+  sed -i -e 's/ -lmingw32\b//g; s/ -lSDL2main\b//g; s/ -mwindows\b//g; s/ -Dmain=SDL_main\b//g' \
+    "$prefix/lib/pkgconfig/sdl2.pc"
+fi
 echo "$prefix"
