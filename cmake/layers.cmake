@@ -27,13 +27,18 @@ endfunction()
 set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay
   perumia_platform_web)
 set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
-# The software device and the WAV writer call nothing at all.
-foreach(leaf perumia_device perumia_wav_writer)
+# The software device calls nothing at all, the file opener only the C library and the system;
+# the WAV writer only opens its file.
+foreach(leaf perumia_device perumia_file)
   get_target_property(leaf_links ${leaf} LINK_LIBRARIES)
   if(leaf_links)
     message(FATAL_ERROR "${leaf} links ${leaf_links}: it must depend on nothing")
   endif()
 endforeach()
+get_target_property(wav_links perumia_wav_writer LINK_LIBRARIES)
+if(NOT wav_links STREQUAL "perumia_file")
+  message(FATAL_ERROR "perumia_wav_writer links ${wav_links}: it must depend on perumia_file alone")
+endif()
 perumia_check_layer(perumia_platform perumia_graphics perumia_sound perumia_input perumia_random
                     ${PERUMIA_ABOVE_SERVICES})
 foreach(service perumia_graphics perumia_sound perumia_input perumia_random)

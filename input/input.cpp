@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/file.h"
 #include "random/noise.h"
 #include "random/sfmt.h"
 
@@ -124,7 +125,7 @@ const char* Cinput::FormatText(const char* format, ...) {
 
 void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]) {
     std::memset(names, 0, sizeof(char) * kKeyNameCount * kKeyNameSize);
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = platform::OpenFile(path, "rb");
     if (!file) return;
 
     // The table is a text file: a CR LF pair reads as one LF, as on the system it was made for.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
     std::string name(path);
     for (char& c : name)
         if (c == '\\') c = '/';  // the game writes its data paths the Windows way
-    FILE* f = std::fopen(name.c_str(), "rb");
+    FILE* f = OpenFile(name.c_str(), "rb");
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -26,6 +28,8 @@ Backend& CurrentBackend() {
     return *g_backend;
 }
 
+// Windows has its own, in windows/folder.cpp.
+#if !defined(_WIN32)
 std::string ExecutableFolder() {
 #if defined(__EMSCRIPTEN__)
     // On node, the folder of the runner's script (its files are the machine's own); in the
@@ -55,5 +59,6 @@ void SetWorkingFolder(const std::string& folder) {
         // Like the game's own call, a failure is not fatal: data paths then fail to open.
     }
 }
+#endif
 
 }  // namespace platform

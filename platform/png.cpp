@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/picture.h"
 
 namespace platform {
 
 bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch) {
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = OpenFile(path, "wb");
     if (!file) {
         return false;
     }

@@ -3,16 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "platform/arguments.h"
 #include "shell/headless_runner.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const platform::Utf8Arguments args(argc, argv);
+    const char* const* utf8 = args.Values();
+    if (args.Count() == 2 && (std::strcmp(utf8[1], "--help") == 0 || std::strcmp(utf8[1], "-h") == 0)) {
         std::fputs(kHeadlessUsage, stdout);
         return 0;
     }
     HeadlessOptions options;
     std::string error;
-    if (!ParseHeadlessArgs(argc, argv, options, error)) {
+    if (!ParseHeadlessArgs(args.Count(), utf8, options, error)) {
         std::fprintf(stderr, "perumia-headless: %s\n%s", error.c_str(), kHeadlessUsage);
         return 2;
     }

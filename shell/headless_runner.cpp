@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/app.h"
 #include "game/snapshot.h"
 #include "game/stage.h"
+#include "platform/file.h"
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "shell/program.h"
@@ -23,15 +21,6 @@ const char* const kHeadlessUsage =
     "                        [--record FILE] [--replay FILE]\n";
 
 namespace {
-
-std::string Absolute(const std::string& path) {
-    if (path.empty()) {
-        return path;
-    }
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.string();
-}
 
 // The replay log: one JSON object per frame once the scene exists.
 class ReplayLog : public FrameObserver {
@@ -148,22 +137,24 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     std::vector<platform::ScriptEvent> events;
     if (!options.scriptPath.empty()) {
-        std::ifstream in(options.scriptPath, std::ios::binary);
+        std::FILE* in = platform::OpenFile(options.scriptPath.c_str(), "rb");
         if (!in) {
             std::fprintf(stderr, "cannot read the script %s\n", options.scriptPath.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+        std::fclose(in);
         std::string error;
-        if (!ParseScript(text.str(), events, error)) {
+        if (!ParseScript(text, events, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
     }
     std::FILE* log = nullptr;
     if (!options.logPath.empty()) {
-        log = std::fopen(options.logPath.c_str(), "wb");
+        log = platform::OpenFile(options.logPath.c_str(), "wb");
         if (!log) {
             std::fprintf(stderr, "cannot write the log %s\n", options.logPath.c_str());
             return 2;
@@ -172,9 +163,9 @@ int RunHeadless(const HeadlessOptions& options) {
     // The game works in its own folder; the runner's output paths stay where the user meant.
     std::vector<std::pair<int, std::string>> shots;
     for (const auto& [frame, path] : options.shots) {
-        shots.emplace_back(frame, Absolute(path));
+        shots.emplace_back(frame, platform::AbsolutePath(path));
     }
-    const std::string audioPath = Absolute(options.audioPath);
+    const std::string audioPath = platform::AbsolutePath(options.audioPath);
 
     platform::HeadlessBackend backend(options.startMs, options.workMs);
     platform::InstallBackend(&session.Wrap(backend));

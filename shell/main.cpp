@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "platform/arguments.h"
+#include "platform/file.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/headless_runner.h"
 #include "shell/program.h"
@@ -9,9 +11,10 @@
 #include "tools/datagen/game_icon.h"
 
 int main(int argc, char** argv) {
+    const platform::Utf8Arguments args(argc, argv);
     GameOptions options;
     std::string error;
-    if (!ParseGameArgs(argc, argv, options, error)) {
+    if (!ParseGameArgs(args.Count(), args.Values(), options, error)) {
         std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
         return 2;
     }
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* log = nullptr;
     if (!options.logPath.empty()) {
-        log = std::fopen(options.logPath.c_str(), "wb");
+        log = platform::OpenFile(options.logPath.c_str(), "wb");
         if (!log) {
             std::fprintf(stderr, "perumia: cannot write the log %s\n", options.logPath.c_str());
             return 2;

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+#include "platform/file.h"
 
 const char* const kGameUsage = "usage: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE]\n";
 
@@ -46,9 +47,8 @@ bool ReplaySession::Open(const std::string& recordPath, const std::string& repla
         // Opened to append, not emptied: the writer empties it once the game has started, so
         // that a second copy started by mistake spoils no replay, not even the one the first
         // copy is writing.
-        std::error_code error;
-        const bool existed = std::filesystem::exists(recordPath, error);
-        std::FILE* file = std::fopen(recordPath.c_str(), "ab");
+        const bool existed = platform::FileExists(recordPath.c_str());
+        std::FILE* file = platform::OpenFile(recordPath.c_str(), "ab");
         if (file) {
             writer_ = new platform::ReplayWriter(file);
             createdRecording_ = !existed;
@@ -78,7 +78,7 @@ bool ReplaySession::Finish() {
     if (writer_ && !writer_->started()) {
         delete writer_;  // closes the file
         writer_ = nullptr;
-        if (createdRecording_) std::remove(recordPath_.c_str());
+        if (createdRecording_) platform::RemoveFile(recordPath_.c_str());
     } else if (writer_ && !writer_->Finish()) {
         std::fprintf(stderr, "perumia: the replay %s could not be written whole\n", recordPath_.c_str());
         ok = false;

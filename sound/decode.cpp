@@ -5,6 +5,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "platform/file.h"
 #include "sound/sound.h"
 
 using platform::E_FAIL;
@@ -145,7 +146,7 @@ HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
     HRESULT hr = E_FAIL;
     const vorbis_info* info = ov_info(&vorbis, -1);
     const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
-    if (info && info->rate > 0 && info->rate <= 0xFFFFFFFFl && total > 0 &&
+    if (info && info->rate > 0 && static_cast<uint64_t>(info->rate) <= 0xFFFFFFFFu && total > 0 &&
         MakeFormat(static_cast<uint32_t>(info->channels), static_cast<uint32_t>(info->rate), 16,
                    out.format) &&
         EveryLinkSetsUp(vorbis)) {
@@ -200,7 +201,7 @@ FILE* OpenDataFile(const char* fileName) {
     for (; fileName[i] != '\0' && i + 1 < sizeof path; ++i)
         path[i] = fileName[i] == '\\' ? '/' : fileName[i];
     path[i] = '\0';
-    return std::fopen(path, "rb");
+    return platform::OpenFile(path, "rb");
 }
 
 HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {

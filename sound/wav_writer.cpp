@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/file.h"
+
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -46,7 +48,7 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, uint16_t cha
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate) {
     const std::vector<uint8_t> bytes = EncodeWav(samples, channels, rate);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::OpenFile(path.c_str(), "wb");
     if (!file) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;

@@ -1,12 +1,11 @@
 #include "platform/replay/replay_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -350,14 +349,16 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
 
 bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
     // Read as a stream, so that a pipe serves as well as a file.
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = OpenFile(path.c_str(), "rb");
     std::string text;
     char chunk[65536];
-    while (in && text.size() <= kReplayMaxBytes) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    while (in && text.size() <= kReplayMaxBytes && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        text.append(chunk, got);
     }
-    if (!in.is_open() || in.bad() || (!in.eof() && text.size() <= kReplayMaxBytes)) {
+    const bool read = in && !std::ferror(in) && (std::feof(in) || text.size() > kReplayMaxBytes);
+    if (in) std::fclose(in);
+    if (!read) {
         error = path + ": cannot be read";
         return false;
     }
@@ -378,9 +379,7 @@ ReplayWriter::~ReplayWriter() {
 // device is written as it is.
 void ReplayWriter::Start() {
     started_ = true;
-    struct stat status;
-    if (fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) &&
-        ftruncate(fileno(file_), 0) != 0) {
+    if (!EmptyIfRegularFile(file_)) {
         failed_ = true;
         return;
     }

@@ -1,0 +1,158 @@
+// Files and folders by UTF-8 name: a Japanese name reaches the system as that name (on Windows
+// through UTF-16; a plain fopen there makes a file of another name), and the executable's folder
+// and the working folder are the ones the system has.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ぺるみあ
+const std::string kJapanese = "\xe3\x81\xba\xe3\x82\x8b\xe3\x81\xbf\xe3\x81\x82";
+
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A folder's name in one form, with its trailing separator or without.
+fs::path FolderOf(const fs::path& path) { return (path / "").lexically_normal(); }
+
+// A fresh folder of its own for each test, removed after it.
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() / ("perumia-file-test-" + std::to_string(random()));
+        fs::create_directories(folder_);
+        folderUtf8_ = Utf8Of(folder_) + "/";
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    std::string Contents(const std::string& path) {
+        std::FILE* file = platform::OpenFile(path.c_str(), "rb");
+        if (!file) return "(cannot open)";
+        std::string text;
+        char chunk[256];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+        std::fclose(file);
+        return text;
+    }
+
+    // The names the system lists in the folder, in UTF-8.
+    std::vector<std::string> Listed(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(Utf8Of(entry.path().filename()));
+        return names;
+    }
+
+    fs::path folder_;
+    std::string folderUtf8_;
+};
+
+TEST_F(FileTest, AJapaneseNameIsWrittenReadAndListedAsThatName) {
+    const std::string path = folderUtf8_ + kJapanese + ".replay";
+    std::FILE* file = platform::OpenFile(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(std::fputs("perumia-replay 1\n", file), 0);
+    std::fclose(file);
+
+    EXPECT_EQ(Listed(folder_), std::vector<std::string>{kJapanese + ".replay"});
+    EXPECT_EQ(Contents(path), "perumia-replay 1\n");
+    std::FILE* again = platform::OpenFile(path.c_str(), "ab");
+    ASSERT_NE(again, nullptr);
+    std::fputs("more\n", again);
+    std::fclose(again);
+    EXPECT_EQ(Contents(path), "perumia-replay 1\nmore\n");
+}
+
+TEST_F(FileTest, AMissingFileDoesNotOpen) {
+    EXPECT_EQ(platform::OpenFile((folderUtf8_ + kJapanese).c_str(), "rb"), nullptr);
+    EXPECT_EQ(platform::OpenFile((folderUtf8_ + "no/such/folder/file").c_str(), "wb"), nullptr);
+}
+
+TEST_F(FileTest, ExistsAndRemoveTakeTheSameName) {
+    const std::string path = folderUtf8_ + kJapanese + ".wav";
+    EXPECT_FALSE(platform::FileExists(path.c_str()));
+    EXPECT_FALSE(platform::RemoveFile(path.c_str()));
+    std::ofstream(PathOf(path)) << "RIFF";
+    EXPECT_TRUE(platform::FileExists(path.c_str()));
+    EXPECT_TRUE(platform::RemoveFile(path.c_str()));
+    EXPECT_FALSE(platform::FileExists(path.c_str()));
+    EXPECT_TRUE(Listed(folder_).empty());
+}
+
+TEST_F(FileTest, EmptyIfRegularFileEmptiesAFileOpenedToAppend) {
+    const std::string path = folderUtf8_ + kJapanese;
+    std::ofstream(PathOf(path)) << "an older game";
+    std::FILE* file = platform::OpenFile(path.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(platform::EmptyIfRegularFile(file));
+    std::fputs("this game", file);
+    std::fclose(file);
+    EXPECT_EQ(Contents(path), "this game");
+}
+
+// The working folder changes in these two: each puts it back.
+class FolderTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        before_ = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(before_);
+        FileTest::TearDown();
+    }
+    fs::path before_;
+};
+
+TEST_F(FolderTest, AbsolutePathJoinsTheWorkingFolder) {
+    const fs::path inside = folder_ / PathOf(kJapanese);
+    fs::create_directories(inside);
+    platform::SetWorkingFolder(Utf8Of(inside));
+    EXPECT_EQ(FolderOf(fs::current_path()), FolderOf(inside));
+    EXPECT_EQ(PathOf(platform::AbsolutePath("game.log")), fs::current_path() / "game.log");
+    EXPECT_EQ(PathOf(platform::AbsolutePath(kJapanese + ".png")), fs::current_path() / PathOf(kJapanese + ".png"));
+    EXPECT_EQ(platform::AbsolutePath(""), "");
+
+    // A relative name now opens in that folder.
+    std::FILE* file = platform::OpenFile("data.txt", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(Listed(inside), std::vector<std::string>{"data.txt"});
+}
+
+TEST_F(FolderTest, TheExecutablesFolderHoldsThisProgram) {
+    const std::string folder = platform::ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << folder;
+    EXPECT_TRUE(PathOf(folder).is_absolute()) << folder;
+#if defined(_WIN32)
+    const char* program = "test_platform_file.exe";
+#else
+    const char* program = "test_platform_file";
+#endif
+    EXPECT_TRUE(platform::FileExists((folder + program).c_str())) << folder;
+
+    // The game works in it from start to end: SetWorkingFolder takes it as it is given.
+    platform::SetWorkingFolder(folder);
+    EXPECT_EQ(FolderOf(fs::current_path()), FolderOf(PathOf(folder)));
+}
+
+}  // namespace
