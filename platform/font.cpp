@@ -3,7 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
-#if !defined(__EMSCRIPTEN__)
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -68,9 +68,9 @@ namespace {
 // package (fonts-dejavu-core), so that text looks the same on every machine that has it.
 constexpr char kGameFamily[] = "DejaVu Sans Mono";
 
-#if defined(__EMSCRIPTEN__)
-// No fontconfig in the browser: the game's face is packed with the data at build time, and
-// there is no other face.
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
+// No fontconfig in the browser or on Windows: the game's face is packed with the data at build
+// time, and there is no other face.
 constexpr char kPackedFace[] = "data/fonts/DejaVuSansMono.ttf";
 
 bool FindFace(const char* family, uint32_t /*character*/, std::string& path, int& index) {

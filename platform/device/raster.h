@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#if defined(_WIN32)
+#include <intrin.h>
+#endif
 
 #include "platform/device/device.h"
 
@@ -63,11 +66,13 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
 // the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
 // WebAssembly C library's wmemset stores one word at a time, where a plain loop becomes
-// vector stores.
+// vector stores. On Windows wchar_t has 16 bits: "rep stos" comes from the compiler there.
 inline void Fill32(void* words, uint32_t value, size_t n) {
 #if defined(__wasm__)
     uint32_t* word = static_cast<uint32_t*>(words);
     for (size_t i = 0; i < n; ++i) word[i] = value;
+#elif defined(_WIN32)
+    __stosd(static_cast<unsigned long*>(words), value, n);
 #else
     static_assert(sizeof(wchar_t) == sizeof(uint32_t));
     wmemset(static_cast<wchar_t*>(words), static_cast<wchar_t>(value), n);
