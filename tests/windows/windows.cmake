@@ -8,24 +8,16 @@ add_test(NAME wine_stop COMMAND ${wine} ${wine_prefix} stop)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# One program per code folder, as in the Linux build; each is one test here, its cases run in
-# one Wine process.
-function(perumia_wine_test folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  string(REPLACE "/" "_" name ${folder})
-  add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_dependencies(test_${name} perumia_data)
-  add_test(NAME wine_${name} COMMAND ${wine} ${wine_prefix} run $<TARGET_FILE:test_${name}>)
-  set_tests_properties(wine_${name} PROPERTIES FIXTURES_REQUIRED wine WORKING_DIRECTORY ${PERUMIA_OUTPUT_DIR}
-                       ENVIRONMENT "PERUMIA_BUILD_DIR=${PERUMIA_OUTPUT_DIR}")
+# A test program of perumia_test's: one test here, its cases run in one Wine process.
+function(perumia_wine_test program)
+  string(REGEX REPLACE "^test_" "wine_" name ${program})
+  add_test(NAME ${name} COMMAND ${wine} ${wine_prefix} run $<TARGET_FILE:${program}>)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine WORKING_DIRECTORY ${PERUMIA_OUTPUT_DIR})
 endfunction()
 
-perumia_wine_test(random perumia_random)
-perumia_wine_test(platform/device perumia_device)
-perumia_wine_test(platform/file perumia_platform)
+perumia_test(random perumia_random)
+perumia_test(platform/device perumia_device)
+perumia_test(platform/file perumia_platform)
 
 # The command line, the executable's folder and the working folder with Japanese names.
 add_executable(print_arguments ${CMAKE_CURRENT_SOURCE_DIR}/windows/print_arguments.cpp)
