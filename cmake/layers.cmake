@@ -34,6 +34,11 @@ foreach(leaf perumia_device perumia_wav_writer)
     message(FATAL_ERROR "${leaf} links ${leaf_links}: it must depend on nothing")
   endif()
 endforeach()
+# The mixer calls the rate converter and nothing else.
+get_target_property(mixer_links perumia_mixer LINK_LIBRARIES)
+if(NOT mixer_links STREQUAL "PkgConfig::SAMPLERATE")
+  message(FATAL_ERROR "perumia_mixer links ${mixer_links}: it must depend on libsamplerate alone")
+endif()
 perumia_check_layer(perumia_platform perumia_graphics perumia_sound perumia_input perumia_random
                     ${PERUMIA_ABOVE_SERVICES})
 foreach(service perumia_graphics perumia_sound perumia_input perumia_random)

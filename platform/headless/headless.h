@@ -1,6 +1,6 @@
 // The headless back end: no window, a virtual clock in which a sleep advances time at once,
 // input and messages fed from a script, every presented frame kept in memory, and sound mixed
-// by OpenAL Soft's loopback device in step with the virtual clock. A replay goes through the
+// by the game's mixer in step with the virtual clock. A replay goes through the
 // very same game code as play.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mixer/mixer.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ struct ScriptEvent {
 
 class HeadlessBackend : public Backend {
 public:
-    static constexpr int kAudioRate = 44100;
+    static constexpr int kAudioRate = kMixRate;
 
     explicit HeadlessBackend(uint32_t startMs = 0, uint32_t workMs = 0);
     ~HeadlessBackend() override;
@@ -101,7 +102,7 @@ private:
     size_t scriptNext_ = 0;
     std::vector<uint32_t> lastFrame_;
     std::function<void(int, const uint32_t*, int, int, int)> presentHook_;
-    SoundDevice* loopback_ = nullptr;
+    SoundDevice* sound_ = nullptr;
     bool captureAudio_ = false;
     uint64_t audioFramesRendered_ = 0;
     std::vector<int16_t> audio_;

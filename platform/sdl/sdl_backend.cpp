@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/audio.h"
 #include "platform/keys.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace platform {
 
@@ -367,8 +367,8 @@ void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     }
 }
 
-SoundDevice* SdlBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(); }
+SoundDevice* SdlBackend::OpenSoundDevice() { return OpenSdlSound(); }
 
-void SdlBackend::CloseSoundDevice(SoundDevice* device) { platform::CloseSoundDevice(device); }
+void SdlBackend::CloseSoundDevice(SoundDevice* device) { CloseSdlSound(device); }
 
 }  // namespace platform

@@ -13,9 +13,9 @@
 #include <wasm_simd128.h>
 #endif
 
-#include "platform/audio.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
+#include "platform/web/web_audio.h"
 
 // The page's side of the back end. Each function stands for one thing the browser does for the
 // game; the page (site/page.js) provides the hooks they call on Module. Their bodies are
@@ -335,12 +335,12 @@ void WebBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     for (int y = 0; y < height; ++y) ToCanvasOrder(argb + y * pitch, rgba_ + y * width, width);
     ++framesShown_;
     web_present(reinterpret_cast<const uint8_t*>(rgba_), width, height, framesShown_);
+    PumpWebSound();
 }
 
-// Emscripten's OpenAL plays a stereo buffer's channels straight to the outputs.
-SoundDevice* WebBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(true); }
+SoundDevice* WebBackend::OpenSoundDevice() { return OpenWebSound(); }
 
-void WebBackend::CloseSoundDevice(SoundDevice* device) { platform::CloseSoundDevice(device); }
+void WebBackend::CloseSoundDevice(SoundDevice* device) { CloseWebSound(device); }
 
 }  // namespace platform
 

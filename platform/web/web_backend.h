@@ -1,5 +1,5 @@
 // The browser back end: the page's canvas, keys, focus and pads through Emscripten's html5
-// API, the page's clock, sound through Emscripten's OpenAL on Web Audio. The game's blocking
+// API, the page's clock, the game's mix streamed to Web Audio. The game's blocking
 // loop runs as it is: every Sleep hands the browser back its event loop (Asyncify).
 #pragma once
 

@@ -52,7 +52,7 @@ protected:
 
     std::vector<int16_t> Render(int frames) {
         std::vector<int16_t> out(2 * static_cast<size_t>(frames));
-        platform::RenderLoopback(sound->device, out.data(), frames);
+        platform::RenderSound(sound->device, out.data(), frames);
         return out;
     }
     // Writes a WAV of the given samples as <folder>/data/<name>.wav; returns the game's base name.
@@ -371,7 +371,7 @@ TEST_F(Bank, VoicesShareTheDataAndPlayOnTheirOwn) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i] + samples[i + 100]) << i;
 }
 
-// Resampled and mixed, the same plays still give the same bytes.
+// Converted to the mix's rate at load and mixed, the same plays still give the same bytes.
 std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
     platform::HeadlessBackend backend;
     platform::InstallBackend(&backend);
@@ -379,15 +379,15 @@ std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
     EXPECT_EQ(sound->LoadSoundFile(ogg.c_str(), kCueMusic), S_OK);
     sound->PlaySoundRow(kCueMusic);
     std::vector<int16_t> out(2 * 4000);
-    platform::RenderLoopback(sound->device, out.data(), 4000);
+    platform::RenderSound(sound->device, out.data(), 4000);
     sound->PlaySoundRow(kCueMusic);
     std::vector<int16_t> more(2 * 1000);
-    platform::RenderLoopback(sound->device, more.data(), 1000);
+    platform::RenderSound(sound->device, more.data(), 1000);
     out.insert(out.end(), more.begin(), more.end());
     return out;
 }
 
-TEST(BankLoopback, SameRunSameSamples) {
+TEST(BankConverted, SameRunSameSamples) {
     soundtest::TempDir dir;
     const auto ogg = dir.path() / "bgm.ogg";
     WriteOgg(ogg, 1, 22050, 8000);

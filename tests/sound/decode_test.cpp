@@ -119,7 +119,7 @@ TEST_F(Decode, BadLinksAndHiddenPagesAreRefused) {
     ASSERT_EQ(sound->LoadSound(kCueChange, dir.Base("data\\change").c_str()), S_OK);
     ASSERT_EQ(sound->PlaySoundRow(kCueChange), S_OK);
     std::vector<int16_t> out(2 * 2048);
-    platform::RenderLoopback(sound->device, out.data(), 2048);
+    platform::RenderSound(sound->device, out.data(), 2048);
     EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }));
 }
 
