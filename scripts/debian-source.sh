@@ -16,6 +16,7 @@ declare -A pinned=(
   [freetype]=2.12.1+dfsg-5+deb12u4
   [zlib]=1:1.2.13.dfsg-1
   [libpng1.6]=1.6.39-2+deb12u5
+  [libsamplerate]=0.2.2-3
 )
 
 [ $# -ge 2 ] || { echo "usage: $0 DEST NAME..." >&2; exit 2; }

@@ -5,7 +5,7 @@
 #   bash scripts/source-libs.sh KIND BUILD_DIR
 #
 # KIND is one of
-#   web   Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis
+#   web   Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis, libsamplerate
 #   fuzz  clang with -fsanitize=fuzzer-no-link,address,undefined: libogg, libvorbis
 #         (link the program with -fsanitize=address,undefined, and -fsanitize=fuzzer for the
 #         fuzz targets)
@@ -23,7 +23,7 @@ usage() { echo "usage: $0 web|fuzz BUILD_DIR" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 kind="$1"
 case "$kind" in
-  web) libs=(zlib libpng1.6 freetype libogg libvorbis) ;;
+  web) libs=(zlib libpng1.6 freetype libogg libvorbis libsamplerate) ;;
   fuzz) libs=(libogg libvorbis) ;;
   *) usage ;;
 esac
@@ -130,6 +130,9 @@ for name in "${libs[@]}"; do
     libvorbis)
       build libvorbis "${src[libvorbis]}" -DOGG_ROOT="$prefix" \
         -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a"
+      ;;
+    libsamplerate)
+      build libsamplerate "${src[libsamplerate]}" -DLIBSAMPLERATE_EXAMPLES=OFF -DBUILD_TESTING=OFF
       ;;
   esac
 done

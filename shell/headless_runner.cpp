@@ -111,11 +111,6 @@ bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& optio
         } else if (arg == "--replay") {
             options.replayPath = value;
         } else if (arg == "--audio") {
-#if defined(__EMSCRIPTEN__)
-            // Emscripten's OpenAL has no loopback device to mix with: this build runs silent.
-            error = "--audio: this build (WebAssembly) has no audio capture";
-            return false;
-#endif
             options.audioPath = value;
         } else if (arg == "--shot") {
             const size_t colon = value.find(':');
