@@ -8,17 +8,17 @@ build="$1"
 wm_tool="$2"
 game="$build/perumia"
 work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null
 export XDG_RUNTIME_DIR="$work"
 . "$(dirname "$0")/lib.sh"
 
 start_xvfb 1920x1080x24
+start_sound_card /dev/null
 "$wm_tool" 2>"$work/wm.err" &
 wm=$!
 game_pid=""
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"
+    stop_sound_card; kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"
 }
 trap cleanup EXIT
 for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done

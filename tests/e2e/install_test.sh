@@ -6,7 +6,7 @@ set -u
 build="$1"
 work="$(mktemp -d)"
 prefix="$work/prefix"
-export ALSOFT_DRIVERS=null XDG_RUNTIME_DIR="$work"
+export XDG_RUNTIME_DIR="$work"
 . "$(dirname "$0")/lib.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
@@ -19,7 +19,8 @@ done
 grep -qx "Exec=$prefix/bin/perumia" "$prefix/share/applications/perumia.desktop" || fail "desktop entry: wrong Exec"
 
 start_xvfb 1024x768x24
-trap 'kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+start_sound_card /dev/null
+trap 'stop_sound_card; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 (cd / && exec "$prefix/bin/perumia") 2>"$work/game.err" &
 game=$!

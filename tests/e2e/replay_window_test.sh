@@ -8,7 +8,6 @@ build="$1"
 game="$build/perumia"
 headless="$build/perumia-headless"
 work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null          # no sound card needed
 export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
 . "$(dirname "$0")/lib.sh"
 
@@ -20,7 +19,8 @@ await_lines() {  # FILE N
 }
 
 start_xvfb 1024x768x24
-cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+start_sound_card /dev/null
+cleanup() { pkill -P $$ perumia 2>/dev/null; stop_sound_card; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 # --- a player's game: walk up to the top belt, reverse it, walk to the left one, reverse it,
