@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -371,6 +372,24 @@ TEST_F(Bank, VoicesShareTheDataAndPlayOnTheirOwn) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i] + samples[i + 100]) << i;
 }
 
+// A modder's 48 kHz effect plays for as long as it lasts, at the mix's 44.1 kHz: converted once,
+// when it loads, and the buffer still counts the file's bytes.
+TEST_F(Bank, AnotherRatePlaysConvertedToTheMixRate) {
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 4800; ++i) tone.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05)));
+    WavSpec spec = Mono16(tone);
+    spec.rate = 48000;
+    ASSERT_EQ(sound->LoadSound(kCueChange, PutWav("change48", spec).c_str()), S_OK);
+    EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[kCueChange]), 9600u);
+    sound->PlaySoundRow(kCueChange);
+    platform::SoundVoice* voice = sound->voices[kCueChange][0];
+    Render(4400);
+    EXPECT_TRUE(platform::VoicePlaying(voice));
+    Render(100);
+    EXPECT_FALSE(platform::VoicePlaying(voice));
+    EXPECT_NEAR(platform::VoicePosition(voice), 4410, 1);
+}
+
 // Converted to the mix's rate at load and mixed, the same plays still give the same bytes.
 std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
     platform::HeadlessBackend backend;
@@ -401,13 +420,14 @@ TEST(BankConverted, SameRunSameSamples) {
 TEST_F(Bank, BeepSoundsASquareWaveOnTheLatestDevice) {
     platform::Beep(1000, 20);
     const std::vector<int16_t> out = Render(882);
-    int high = 0, low = 0;
+    int high = 0;
     for (int i = 0; i < 882; ++i) {
-        ASSERT_EQ(out[2 * i], out[2 * i + 1]);
-        high += out[2 * i] == 8192;
-        low += out[2 * i] == -8192;
+        // +8192 in the even half periods, -8192 in the odd ones.
+        const int16_t level = (2 * i * 1000 / 44100) % 2 == 0 ? 8192 : -8192;
+        ASSERT_EQ(out[2 * i], level) << i;
+        ASSERT_EQ(out[2 * i + 1], level) << i;
+        high += level > 0;
     }
-    EXPECT_EQ(high + low, 882);
     EXPECT_NEAR(high, 441, 25);
     const std::vector<int16_t> after = Render(100);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
