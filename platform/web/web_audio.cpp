@@ -66,13 +66,17 @@ SoundDevice* OpenWebSound() {
 void PumpWebSound() {
     WebSound* sound = g_sound;
     if (!sound) return;
+    // Emscripten's OpenAL counts the blocks played when it brings the source up to the audio
+    // clock, every 25 ms on a timer or when asked for the play position: asked here, the count
+    // is the present one.
+    ALint position = 0;
+    alGetSourcei(sound->source, AL_SAMPLE_OFFSET, &position);
     ALint processed = 0;
     alGetSourcei(sound->source, AL_BUFFERS_PROCESSED, &processed);
     for (; processed > 0; --processed) {
         alSourceUnqueueBuffers(sound->source, 1, &sound->free[sound->freeCount]);
         ++sound->freeCount;
     }
-    if (sound->freeCount == 0) return;
     while (sound->freeCount > 0) {
         const ALuint buffer = sound->free[--sound->freeCount];
         RenderSound(sound->mix, sound->block, kBlockFrames);
