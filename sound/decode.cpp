@@ -86,7 +86,7 @@ size_t PageLengthAt(const uint8_t* file, size_t size, size_t at) {
     return std::memcmp(header + 22, file + at + 22, 4) == 0 ? length : 0;
 }
 
-// The longest Ogg page: a header of 255 segments of 255 bytes each.
+// The longest Ogg page: its 27 header bytes, 255 segment lengths and 255 segments of 255 bytes.
 constexpr size_t kMaxPageBytes = 27 + 255 + 255 * 255;
 // What the page check reads at a time: a page and every page that may start inside it.
 constexpr size_t kPageWindowBytes = 4 * kMaxPageBytes;
