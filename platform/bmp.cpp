@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = uint64_t(1) << 24;      // 64 MiB once decoded
-constexpr long kMaxFileBytes = 80L * 1024 * 1024;  // a 32-bit picture of kMaxPixels fits
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
@@ -26,17 +26,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
     std::string name(path);
     for (char& c : name)
         if (c == '\\') c = '/';  // the game writes its data paths the Windows way
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size > 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    return ok;
+    return ReadFileWithin(name.c_str(), kMaxBmpFileBytes, out) == FileRead::Read;
 }
 
 // What the header says, once it has been found to be consistent with the file.

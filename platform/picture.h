@@ -13,6 +13,10 @@ struct Image {
     std::vector<uint32_t> pixels;
 };
 
+// A larger picture file is refused unread: a 32-bit picture of 2^24 pixels, the most a picture
+// may have, fits.
+constexpr uint64_t kMaxBmpFileBytes = 80u << 20;
+
 // Reads a BMP file (1, 4, 8, 24 or 32 bits per pixel). A 32-bit file keeps its fourth byte as
 // alpha when any pixel's fourth byte is non-zero, otherwise it loads opaque. False for a
 // missing, truncated or corrupt file, or one whose header claims absurd dimensions.

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/app.h"
 #include "game/snapshot.h"
@@ -143,15 +141,8 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     std::vector<platform::ScriptEvent> events;
     if (!options.scriptPath.empty()) {
-        std::ifstream in(options.scriptPath, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot read the script %s\n", options.scriptPath.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!ParseScript(text.str(), events, error)) {
+        if (!LoadScript(options.scriptPath, events, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }

@@ -5,8 +5,8 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -250,6 +250,10 @@ private:
 
 std::string At(uint32_t line, const std::string& reason) { return "line " + std::to_string(line) + ": " + reason; }
 
+std::string TooLarge() {
+    return At(1, "the file is larger than a replay can be (" + std::to_string(kReplayMaxBytes >> 20) + " MiB)");
+}
+
 // "end FRAMES CRC", or the reason it is not.
 std::string ParseEnd(const std::string& line, int frames, uint32_t crc) {
     const std::string head = std::string(kEndWord) + " ";
@@ -281,7 +285,7 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
         return false;
     }
     if (text.size() > kReplayMaxBytes) {
-        error = At(1, "the file is larger than a replay can be");
+        error = TooLarge();
         return false;
     }
     Reader reader(replay);
@@ -349,17 +353,12 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
-    // Read as a stream, so that a pipe serves as well as a file.
-    std::ifstream in(path, std::ios::binary);
+    // A pipe serves as well as a file; neither is read past the largest replay.
     std::string text;
-    char chunk[65536];
-    while (in && text.size() <= kReplayMaxBytes) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-    }
-    if (!in.is_open() || in.bad() || (!in.eof() && text.size() <= kReplayMaxBytes)) {
-        error = path + ": cannot be read";
-        return false;
+    switch (ReadFileWithin(path.c_str(), kReplayMaxBytes, text)) {
+    case FileRead::Read: break;
+    case FileRead::CannotRead: error = path + ": cannot be read"; return false;
+    case FileRead::TooLarge: error = path + ": " + TooLarge(); return false;
     }
     if (!ParseReplay(text, replay, error)) {
         error = path + ": " + error;

@@ -287,6 +287,28 @@ TEST_F(Bank, DamagedOrUnplayableFilesFail) {
     EXPECT_EQ(sound->LoadSound(6, empty.c_str()), E_FAIL);
 }
 
+// A sound file as large as any the game takes is read; one byte more and it is refused
+// unread, whatever it holds (the files are sparse: their ends are holes).
+TEST_F(Bank, AFileLargerThanAnySoundIsRefused) {
+    WavSpec spec;
+    spec.samples.assign(1000, 0x42);
+    const auto wav = dir.path() / "long.wav";
+    const auto ogg = dir.path() / "long.ogg";
+    WriteFile(wav, MakeWav(spec));
+    WriteOgg(ogg, 1, 22050, 4410);
+    for (const auto& path : {wav, ogg}) {
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxSoundFileBytes + 1)), 0);
+        DecodedSound decoded;
+        EXPECT_EQ(DecodeSoundFile(path.c_str(), decoded), E_FAIL) << path;
+        EXPECT_EQ(decoded.data, nullptr) << path;
+    }
+    ASSERT_EQ(truncate(wav.c_str(), static_cast<off_t>(kMaxSoundFileBytes)), 0);
+    DecodedSound decoded;
+    ASSERT_EQ(DecodeSoundFile(wav.c_str(), decoded), S_OK);
+    EXPECT_EQ(decoded.bytes, 1000u);
+    EXPECT_TRUE(std::all_of(decoded.data, decoded.data + 1000, [](uint8_t b) { return b == 0x42; }));
+}
+
 TEST_F(Bank, FailedReloadEmptiesTheRowButKeepsTheVoiceTurn) {
     const std::string good = PutWav("hit", Mono16(std::vector<int16_t>(4410, 500)));
     WriteFile(dir.path() / "data" / "broken.wav", {'R', 'I', 'F', 'F'});
