@@ -83,11 +83,16 @@ EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; 
 EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
 
 // Emscripten's OpenAL makes an AudioContext for each context and never closes it: the page
-// would keep one running for every game it played. Kept when the device opens, closed with it.
+// would keep one running for every game it played. Kept when the device opens, closed with it,
+// once the listeners it left on the page to resume the sound at the player's next key, click
+// or touch are let go (the page sets each off once): each would keep this whole program alive.
 EM_JS(void, web_keep_audio_context, (), { Module.audioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
 EM_JS(void, web_close_audio_context, (), {
-    if (Module.audioContext) Module.audioContext.close();
+    const context = Module.audioContext;
     Module.audioContext = null;
+    if (!context) return;
+    Module.releaseResumeListeners();
+    context.close();
 });
 
 // Puts the frame (bytes R, G, B, A) on the canvas.

@@ -364,7 +364,10 @@ describe('the game in the page', { concurrency: false }, () => {
   });
 
   test('New game while a game runs ends it as closing the window does, and starts a fresh one', async () => {
-    await page.evaluate(() => { window.firstAudio = window.testAudio; });
+    await page.evaluate(() => {
+      window.firstAudio = window.testAudio;
+      window.endedGame = new WeakRef(window.Module);
+    });
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
     await page.click('#new-game');
@@ -375,6 +378,15 @@ describe('the game in the page', { concurrency: false }, () => {
     }
     // The game that ended tore its sound down, as the desktop game does when its window closes.
     assert.equal(await page.evaluate(() => window.firstAudio.state), 'closed');
+    // And nothing holds on to its program: the browser frees all of it.
+    await page.evaluate(() => { window.firstAudio = null; });
+    const cdp = await page.createCDPSession();
+    for (let i = 0; i < 3; ++i) {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await sleep(200);
+    }
+    await cdp.detach();
+    assert.equal(await page.evaluate(() => window.endedGame.deref() === undefined), true, 'the ended game\'s program is freed');
     assert.equal(await page.evaluate(() => document.activeElement.id), '', 'the click leaves the keys with the game');
     const from = await page.evaluate(screen.playerCentre);
     await page.keyboard.down('ArrowRight');
@@ -421,9 +433,23 @@ describe('one copy of the game per site', { concurrency: false }, () => {
     const third = await openTab(browser);
     await third.goto(url);
     await waitState(third, 'ready');
+    await third.mouse.click(400, 300);
+    await third.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+
+    // New game in the tab whose game ended, while the third plays: it says so, and waits.
+    await second.bringToFront();
+    await second.click('#new-game');
+    await waitState(second, 'waiting');
+    assert.deepEqual(await second.evaluate(() => ({
+      text: document.getElementById('game-text').textContent,
+      newGame: document.getElementById('new-game').hidden,
+      replay: document.getElementById('replay').hidden,
+    })), { text: '多重起動ですよ！', newGame: true, replay: true });
+    await third.close();
+    await waitState(second, 'running');
+    await second.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
     assert.deepEqual([...second.errors, ...third.errors], []);
     await second.close();
-    await third.close();
   });
 });
 

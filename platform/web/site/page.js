@@ -53,12 +53,18 @@
   let muted = false;
   try { muted = window.localStorage.getItem(MUTED) === '1'; } catch (e) {}
 
+  // One of the screens before, between and after games, over the picture; New game and the
+  // replay are only on the one after a game.
   function showScreen(className) {
     screen.className = className;
     screen.hidden = false;
     progress.hidden = true;
     gameText.hidden = true;
     soundNote.hidden = true;
+    replayLink.hidden = true;
+    newGameButton.hidden = className !== 'ended';
+    if (className === 'ended') screen.insertBefore(newGameButton, replayLink.parentNode);
+    else toolbar.insertBefore(newGameButton, fullscreenButton);
   }
 
   function fail(text) {
@@ -536,11 +542,23 @@
     perumia.state = 'running';
     perumia.games += 1;
     screen.hidden = true;
-    replayLink.hidden = true;
     newGameButton.hidden = false;
     toolbar.insertBefore(newGameButton, fullscreenButton);
     fit();
     return true;
+  }
+
+  // Emscripten's OpenAL waits on the page and its canvas for the player's next key, click or
+  // touch, once each, to resume the sound; an ended game's listeners are set off here, with
+  // nothing to resume, so that they let go of its program. The page's own key handling lets
+  // them pass.
+  let releasing = false;
+  function releaseResumeListeners() {
+    releasing = true;
+    canvas.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true }));
+    canvas.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    canvas.dispatchEvent(new Event('touchstart', { bubbles: true }));
+    releasing = false;
   }
 
   let afterGame = null;
@@ -553,14 +571,15 @@
     }
     if (newGameAsked) {
       newGameAsked = false;
-      startGame();
+      // From a task of its own: an error made while the new program starts would keep the
+      // stack it was made on, and with it the ended program.
+      setTimeout(startGame);
       return;
     }
     releaseLock();
     perumia.state = 'ended';
     showScreen('ended');
     status.textContent = 'The game has ended.';
-    screen.insertBefore(newGameButton, replayLink.parentNode);
     if (recording) offerRecording(ended);
     fit();
     newGameButton.focus();
@@ -591,6 +610,7 @@
         toggleFullscreen,
         showMessage,
         soundMuted: () => muted,
+        releaseResumeListeners,
         gameEnded,
       });
     } catch (e) {
@@ -666,6 +686,7 @@
   const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                                'PageUp', 'PageDown', 'Home', 'End']);
   window.addEventListener('keydown', (event) => {
+    if (releasing) return;
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
