@@ -3,13 +3,11 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, waitState } from './browser.mjs';
+import { launch, nativeStartFrame, openTab, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
@@ -23,18 +21,7 @@ if (!siteDir || !nativeRunner) {
 const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The desktop game's third frame, from the native headless runner: the playfield as it stands
-// before anything moves.
-function nativeFirstFrame() {
-  const dir = mkdtempSync(join(shots, 'perumia-web-'));
-  try {
-    const shot = join(dir, 'start.png');
-    execFileSync(nativeRunner, ['--frames', '4', '--shot', `3:${shot}`]);
-    return readFileSync(shot).toString('base64');
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
 
 let server;
 let url;

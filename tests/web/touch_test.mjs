@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, sleep, waitState } from './browser.mjs';
+import { launch, nativeStartFrame, openTab, sleep, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
@@ -27,16 +27,7 @@ const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: tru
 const TABLET = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const SMALL_LANDSCAPE = { width: 667, height: 375, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-// The desktop game's third frame, from the native headless runner (base64 PNG).
-function nativeFirstFrame() {
-  const dir = mkdtempSync(join(tmpdir(), 'perumia-touch-'));
-  try {
-    execFileSync(nativeRunner, ['--frames', '4', '--shot', `3:${join(dir, 'start.png')}`]);
-    return readFileSync(join(dir, 'start.png')).toString('base64');
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
 
 let server;
 let url;
