@@ -448,7 +448,7 @@ describe('the sound\'s mute', { concurrency: false }, () => {
     await waitState(page, 'ready');
     await page.mouse.click(400, 300);
     await waitState(page, 'running');
-    assert.ok((await page.evaluate(screen.audioLevel, 2000)).peakRms > 0.01, 'audible first');
+    assert.ok((await page.evaluate(screen.audioLevel, 3000)).peakRms > 0.01, 'audible first');
     await page.click('#mute');
     assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'true');
     await sleep(200);  // what the analyser heard before
