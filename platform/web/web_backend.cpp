@@ -13,6 +13,8 @@
 #include <wasm_simd128.h>
 #endif
 
+#include <AL/al.h>
+
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
 #include "platform/web/web_audio.h"
@@ -51,21 +53,19 @@ EM_ASYNC_JS(void, web_sleep_until, (double until), {
     });
 });
 
-// One copy of the game per site: a Web Lock held until the page goes away. Where the browser
-// has no Web Locks the game runs, as the desktop game does where it finds no place for its lock.
+// The channel's port listens for messages, which would keep the whole game alive after it
+// ended: closed with the back end.
+EM_JS(void, web_close_wake_channel, (), {
+    if (Module.wakeChannel) Module.wakeChannel.port1.close();
+    Module.wakeChannel = null;
+});
+
+// One copy of the game per site: the page holds a Web Lock of this name for its games (a new
+// game keeps it, an ended one frees it) and says whether this game may run. A page that finds
+// the lock held elsewhere waits for it and starts a game of its own once it is freed. The
+// page's first game also waits here for the player's gesture, before any service exists.
 EM_ASYNC_JS(int, web_acquire_lock, (const char* nameUtf8), {
-    const name = UTF8ToString(nameUtf8);
-    if (!navigator.locks) return 1;
-    return await new Promise((resolve) => {
-        navigator.locks.request(name, {ifAvailable: true}, (lock) => {
-            if (!lock) {
-                resolve(0);
-                return undefined;
-            }
-            resolve(1);
-            return new Promise(() => {});  // held for the life of the page
-        }).catch(() => resolve(1));
-    });
+    return (await Module.acquireLock(UTF8ToString(nameUtf8))) ? 1 : 0;
 });
 
 // A modal dialog with the text and an OK button; returns when the player has closed it.
@@ -78,6 +78,22 @@ EM_JS(void, web_window, (const char* captionUtf8), { Module.openWindow(UTF8ToStr
 EM_JS(void, web_show_window, (), { Module.showWindow(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.toggleFullscreen(); });
 EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; });
+
+// Whether the player muted the page's sound (a setting the page keeps on the device).
+EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
+
+// Emscripten's OpenAL makes an AudioContext for each context and never closes it: the page
+// would keep one running for every game it played. Kept when the device opens, closed with it,
+// once the listeners it left on the page to resume the sound at the player's next key, click
+// or touch are let go (the page sets each off once): each would keep this whole program alive.
+EM_JS(void, web_keep_audio_context, (), { Module.audioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
+EM_JS(void, web_close_audio_context, (), {
+    const context = Module.audioContext;
+    Module.audioContext = null;
+    if (!context) return;
+    Module.releaseResumeListeners();
+    context.close();
+});
 
 // Puts the frame (bytes R, G, B, A) on the canvas.
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
@@ -153,6 +169,7 @@ WebBackend::~WebBackend() {
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     delete[] rgba_;
+    web_close_wake_channel();
     if (g_web == this) g_web = nullptr;
 }
 
@@ -204,6 +221,13 @@ void WebBackend::PostQuitMessage() {
     Message quit;
     quit.type = MessageType::Quit;
     Push(std::move(quit));
+}
+
+// The page's New game ends the game as closing the window does.
+void WebBackend::CloseWindow() {
+    Message destroy;
+    destroy.type = MessageType::Destroy;
+    Push(std::move(destroy));
 }
 
 void WebBackend::DropFiles(const char* const* names, int count) {
@@ -338,9 +362,26 @@ void WebBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     PumpWebSound();
 }
 
-SoundDevice* WebBackend::OpenSoundDevice() { return OpenWebSound(); }
+SoundDevice* WebBackend::OpenSoundDevice() {
+    SoundDevice* device = OpenWebSound();
+    if (!device) return nullptr;
+    soundOpen_ = true;
+    web_keep_audio_context();
+    SetMuted(web_sound_muted() != 0);
+    return device;
+}
 
-void WebBackend::CloseSoundDevice(SoundDevice* device) { CloseWebSound(device); }
+void WebBackend::CloseSoundDevice(SoundDevice* device) {
+    CloseWebSound(device);
+    soundOpen_ = false;
+    web_close_audio_context();
+}
+
+// Muting turns the whole output down (the listener's gain, which the game never sets), so the
+// game plays and times its sounds exactly as it would be heard.
+void WebBackend::SetMuted(bool muted) {
+    if (soundOpen_) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
 
 }  // namespace platform
 
@@ -349,6 +390,14 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_drop_files(int count, const char* const* names) {
     if (platform::g_web) platform::g_web->DropFiles(names, count);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_close_window() {
+    if (platform::g_web) platform::g_web->CloseWindow();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int muted) {
+    if (platform::g_web) platform::g_web->SetMuted(muted != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_clock_ms() { return platform::g_web ? platform::g_web->TimeGetTime() : 0; }

@@ -42,6 +42,12 @@ public:
     // Called by the page: what its touch controls hold (stick axes from -1 to 1).
     void SetTouchPad(bool south, double stickX, double stickY);
 
+    // Called by the page: its New game closes the window, as the player closes the desktop's.
+    void CloseWindow();
+
+    // Called by the page: its mute toggle; also asked of the page when the sound device opens.
+    void SetMuted(bool muted);
+
     // Called by the page: files dropped on it, by name, one message for one drop.
     void DropFiles(const char* const* names, int count);
 
@@ -68,6 +74,7 @@ private:
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;
     PadState touchPad_;
+    bool soundOpen_ = false;
 };
 
 }  // namespace platform
