@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/keys.h"
+#include "platform/picture.h"
 #include "platform/sdl/keymap.h"
 
 namespace platform {
@@ -125,10 +127,13 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
         std::fprintf(stderr, "perumia: cannot create the window (%s)\n", SDL_GetError());
         return false;
     }
-    if (iconBmp_ && iconBmpSize_ > 0) {
-        if (SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(iconBmp_, static_cast<int>(iconBmpSize_)), 1)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
+    // The icon is read by the game's own BMP reader, like every other picture.
+    Image icon;
+    if (iconBmp_ && DecodeBmp(std::vector<uint8_t>(iconBmp_, iconBmp_ + iconBmpSize_), icon)) {
+        if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                                                      icon.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
         }
     }
     // No SDL_RENDERER_PRESENTVSYNC, for the same reason as the hint above.

@@ -22,6 +22,20 @@ win="$(find_window "$first" 'ぺるみあ')"
 geometry="$(xdotool getwindowgeometry "$win")"
 echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
 echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+# The window's icon is the game's 32 x 32 picture, the one the menus show enlarged (every pixel
+# an 8 x 8 block there): the same colour wherever that one is not see-through.
+read -r -a icon <<<"$(xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,//g')"
+if [ "${icon[0]:-} ${icon[1]:-} ${#icon[@]}" != "32 32 1026" ]; then
+    fail "no 32 x 32 window icon: ${icon[*]:0:3}"
+else
+    read -r -d "" -a menu < <(convert "$build/data/perumia.png" -sample 32x32 -depth 8 rgba:- | od -An -v -tu1)
+    wrong=0
+    for i in $(seq 0 1023); do
+        r=${menu[4 * i]} g=${menu[4 * i + 1]} b=${menu[4 * i + 2]} a=${menu[4 * i + 3]}
+        [ "$a" = 255 ] && [ "${icon[2 + i]}" != $((0xFF000000 | r << 16 | g << 8 | b)) ] && wrong=$((wrong + 1))
+    done
+    [ "$wrong" -eq 0 ] || fail "$wrong pixels of the window icon differ from the game's icon"
+fi
 xdotool windowfocus --sync "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
