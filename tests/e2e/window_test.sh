@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
 # The real game in a real window under Xvfb, driven by XTEST key presses through xdotool.
 # Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 close_window="$2"
 game="$build/perumia"
-work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null          # no sound card needed
-export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-. "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768x24
-cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
 
 # --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
 "$game" 2>"$work/first.err" &

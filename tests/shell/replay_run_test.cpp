@@ -1,3 +1,5 @@
+// Replays through the programs' sessions: the game's own options, a replay that ends early or
+// does not fit, and a game that never starts leaving the files as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,22 +14,12 @@
 #include "platform/headless/headless.h"
 #include "shell/headless_runner.h"
 #include "shell/replay_session.h"
+#include "support/files.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return (std::filesystem::temp_directory_path() /
-            ("perumia_" + test + "_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testfiles::ReadLines;
+using testfiles::TempPath;
 
 // A replay file made of `lines` (the first line and the readings), with its end line.
 void WriteSealed(const std::string& path, const std::vector<std::string>& lines) {
