@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "shell/game_options.h"
 #include "shell/headless_runner.h"
 #include "shell/replay_session.h"
 #include "support/files.h"
@@ -57,7 +58,7 @@ TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
     const char* argv[] = {"perumia", "--record", "a.replay", "dropped.txt", "--log", "g.jsonl", "--replay", "b.replay"};
     GameOptions options;
     std::string error;
-    ASSERT_TRUE(ParseGameArgs(8, argv, options, error)) << error;
+    ASSERT_TRUE(ParseGameArgs(8, argv, true, options, error)) << error;
     EXPECT_EQ(options.recordPath, "a.replay");
     EXPECT_EQ(options.logPath, "g.jsonl");
     EXPECT_EQ(options.replayPath, "b.replay");
@@ -66,9 +67,17 @@ TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
 
     for (const char* option : {"--record", "--replay", "--log"}) {
         const char* missing[] = {"perumia", option};
-        EXPECT_FALSE(ParseGameArgs(2, missing, options, error)) << option;
+        EXPECT_FALSE(ParseGameArgs(2, missing, true, options, error)) << option;
         EXPECT_EQ(error, std::string(option) + " needs a file");
     }
+
+    // Where the game writes no log (the browser), --log is refused, not passed over.
+    GameOptions browser;
+    EXPECT_FALSE(ParseGameArgs(8, argv, false, browser, error));
+    EXPECT_EQ(error, "--log: this build of the game writes no log");
+    const char* withoutLog[] = {"perumia", "--record", "a.replay", "dropped.txt"};
+    EXPECT_TRUE(ParseGameArgs(4, withoutLog, false, browser, error)) << error;
+    EXPECT_EQ(browser.recordPath, "a.replay");
 }
 
 TEST(ReplayRun, AReplayThatEndsBeforeTheGameEndsTheRunCleanly) {
