@@ -46,6 +46,10 @@ perumia_check_layer(perumia_game perumia_shell perumia_headless_runner ${PERUMIA
 perumia_check_layer(perumia_shell perumia_headless_runner perumia_platform_sdl perumia_platform_headless
                     perumia_platform_web)
 perumia_check_layer(perumia-headless perumia_platform_sdl perumia_platform_web)
+# SDL2 is the window's back end's alone: what every program shares, and the headless runner,
+# never link it.
+perumia_check_layer(perumia_shell PkgConfig::SDL2)
+perumia_check_layer(perumia-headless PkgConfig::SDL2)
 if(EMSCRIPTEN)
   perumia_check_layer(perumia perumia_headless_runner perumia_platform_headless perumia_platform_sdl)
 else()
