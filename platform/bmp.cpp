@@ -1,12 +1,6 @@
-// BMP pictures. SDL2 decodes them; its reader trusts the header more than we would like, so
-// the header, the palette and every palette index are checked against the file first. Where
-// there is no SDL2 (the WebAssembly build) the checked file is decoded here, to the same pixels.
-#if !defined(__EMSCRIPTEN__)
-#include <SDL.h>
-#endif
-
+// BMP pictures, read here on every platform: the header, the palette and every palette index
+// are checked against the file, then the pixels are decoded.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/file.h"
@@ -148,37 +142,8 @@ void DecodePixels(const std::vector<uint8_t>& file, const BmpLayout& layout, Ima
     }
 }
 
-// Decodes the checked file with SDL2 where the build has it.
-bool DecodeWithSystem(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
-#if defined(__EMSCRIPTEN__)
-    DecodePixels(file, layout, out);
-    return true;
-#else
-    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
-    if (!rw) return false;
-    SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-    if (!loaded) return false;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) return false;
-    bool ok = argb->w == layout.width && argb->h == layout.height && SDL_LockSurface(argb) == 0;
-    if (ok) {
-        out.width = layout.width;
-        out.height = layout.height;
-        out.pixels.resize(size_t(layout.width) * layout.height);
-        for (int y = 0; y < layout.height; ++y)
-            std::memcpy(&out.pixels[size_t(y) * layout.width],
-                        static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch,
-                        size_t(layout.width) * 4);
-        SDL_UnlockSurface(argb);
-    }
-    SDL_FreeSurface(argb);
-    return ok;
-#endif
-}
-
-// Alpha as the game's picture loader has it, whatever the decoder made of the fourth byte: a
-// 32-bit picture keeps it when any pixel's is non-zero, every other picture is opaque.
+// Alpha as the game's picture loader has it: a 32-bit picture keeps its fourth byte when any
+// pixel's is non-zero, every other picture is opaque.
 void SetAlpha(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
     bool keepAlpha = false;
     auto fourthByte = [&](int x, int y) {
@@ -197,21 +162,17 @@ void SetAlpha(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& 
 
 }  // namespace
 
-bool LoadBmp(const char* path, Image& out) {
-    std::vector<uint8_t> file;
+bool DecodeBmp(const std::vector<uint8_t>& file, Image& out) {
     BmpLayout layout;
-    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout) || !DecodeWithSystem(file, layout, out)) return false;
+    if (!CheckHeader(file, layout)) return false;
+    DecodePixels(file, layout, out);
     SetAlpha(file, layout, out);
     return true;
 }
 
-bool LoadBmpWithoutSdl(const char* path, Image& out) {
+bool LoadBmp(const char* path, Image& out) {
     std::vector<uint8_t> file;
-    BmpLayout layout;
-    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout)) return false;
-    DecodePixels(file, layout, out);
-    SetAlpha(file, layout, out);
-    return true;
+    return ReadWholeFile(path, file) && DecodeBmp(file, out);
 }
 
 }  // namespace platform

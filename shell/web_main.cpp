@@ -13,8 +13,8 @@
 #include "platform/keys.h"
 #include "platform/shift_jis.h"
 #include "platform/web/web_backend.h"
+#include "shell/game_options.h"
 #include "shell/program.h"
-#include "shell/replay_session.h"
 
 EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
 
@@ -88,17 +88,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_legend() {
 int main(int argc, char** argv) {
     GameOptions options;
     std::string error;
-    ReplaySession session;
-    if (!ParseGameArgs(argc, argv, options, error) || !session.Open(options.recordPath, options.replayPath, error)) {
+    // No --log: the page has nowhere to write it.
+    if (!ParseGameArgs(argc, argv, false, options, error)) {
         std::fprintf(stderr, "perumia: %s\n", error.c_str());
         web_game_ended(2);
         return 2;
     }
     platform::WebBackend backend;
-    platform::InstallBackend(&session.Wrap(backend));
-    const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), "/");
-    session.Finish();
-    platform::InstallBackend(nullptr);
+    const int code = RunGame(options, backend, "/");
     web_game_ended(code);
     return code;
 }

@@ -56,20 +56,9 @@ void HeadlessBackend::MessageBox(const char* textUtf8) {
     std::fprintf(stderr, "%s\n", textUtf8);
 }
 
-bool HeadlessBackend::PeekMessage(Message& out) {
-    if (queue_.empty()) {
-        return false;
-    }
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
-}
+bool HeadlessBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
 
-void HeadlessBackend::PostQuitMessage() {
-    Message quit;
-    quit.type = MessageType::Quit;
-    queue_.push_back(std::move(quit));
-}
+void HeadlessBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 bool HeadlessBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!focus_) {
@@ -137,7 +126,7 @@ void HeadlessBackend::ApplyScript() {
             Message drop;
             drop.type = MessageType::DropFiles;
             drop.files = event.files;
-            queue_.push_back(std::move(drop));
+            queue_.Push(std::move(drop));
             break;
         }
         }

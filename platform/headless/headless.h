@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/mixer/mixer.h"
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -67,7 +67,7 @@ public:
     void SetKeys(const uint8_t keyState[256]);
     void SetKey(uint8_t code, bool down);
     void SetFocus(bool focus) { focus_ = focus; }
-    void PostMessage(Message message) { queue_.push_back(std::move(message)); }
+    void PostMessage(Message message) { queue_.Push(std::move(message)); }
     // What the pads hold (the d-pad, south button and stick part of the state).
     void SetPads(const PadState& pads);
     // A controller attached (at OpenController time) and its current state; unplugging
@@ -97,7 +97,7 @@ private:
     bool controllerPlugged_ = false;
     ControllerState controller_;
     PadState pads_;
-    std::deque<Message> queue_;
+    MessageQueue queue_;
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;
     std::vector<uint32_t> lastFrame_;

@@ -15,9 +15,11 @@
 
 #include <AL/al.h>
 
+#include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
 #include "platform/web/web_audio.h"
+#include "platform/window_keys.h"
 
 // The page's side of the back end. Each function stands for one thing the browser does for the
 // game; the page (site/page.js) provides the hooks they call on Module. Their bodies are
@@ -106,8 +108,6 @@ namespace platform {
 namespace {
 
 WebBackend* g_web = nullptr;
-
-bool IsEnter(uint8_t code) { return code == key::kReturn || code == key::kNumpadEnter; }
 
 // Keys the browser keeps for itself, though the game reads them too: Tab (the way out of the
 // game, and out of the frame of a page that embeds it), the function keys (reload, full
@@ -202,39 +202,22 @@ void WebBackend::MessageBox(const char* textUtf8) {
     web_message_box(textUtf8);
 }
 
-void WebBackend::Push(Message&& message) {
-    if (queueCount_ == kQueueSize) return;  // a full queue drops the newest, as a system queue would
-    queue_[(queueHead_ + queueCount_) % kQueueSize] = std::move(message);
-    ++queueCount_;
-}
+bool WebBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
 
-bool WebBackend::PeekMessage(Message& out) {
-    if (queueCount_ == 0) return false;
-    out = std::move(queue_[queueHead_]);
-    queue_[queueHead_] = Message{};
-    queueHead_ = (queueHead_ + 1) % kQueueSize;
-    --queueCount_;
-    return true;
-}
-
-void WebBackend::PostQuitMessage() {
-    Message quit;
-    quit.type = MessageType::Quit;
-    Push(std::move(quit));
-}
+void WebBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 // The page's New game ends the game as closing the window does.
 void WebBackend::CloseWindow() {
     Message destroy;
     destroy.type = MessageType::Destroy;
-    Push(std::move(destroy));
+    queue_.Push(std::move(destroy));
 }
 
 void WebBackend::DropFiles(const char* const* names, int count) {
     Message drop;
     drop.type = MessageType::DropFiles;
     for (int i = 0; i < count; ++i) drop.files.emplace_back(names[i]);
-    if (!drop.files.empty()) Push(std::move(drop));
+    if (!drop.files.empty()) queue_.Push(std::move(drop));
 }
 
 int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self) {
@@ -242,7 +225,7 @@ int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*
     const uint8_t code = DikFromKeyCodeName(event->code);
     if (code == 0) return 0;
     if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
-        if (IsEnter(code) && event->altKey) {
+        if (IsEnterKey(code) && event->altKey) {
             // Alt+Enter belongs to the window (fullscreen), never to the game.
             if (!event->repeat) web_toggle_fullscreen();
             b.toggleEnterHeld_ = true;
@@ -252,7 +235,7 @@ int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*
         b.pressed_[code] = key::kHeld;
     } else {
         b.down_[code] = 0;
-        if (IsEnter(code)) b.toggleEnterHeld_ = false;
+        if (IsEnterKey(code)) b.toggleEnterHeld_ = false;
     }
     return BrowserKeeps(*event, code) ? 0 : 1;
 }
@@ -284,10 +267,7 @@ bool WebBackend::ReadKeyboard(uint8_t keyState[256]) {
     // A key pressed and let go again between two reads still reads as down for one read.
     for (int i = 0; i < 256; ++i) keyState[i] = down_[i] | pressed_[i];
     std::memset(pressed_, 0, sizeof pressed_);
-    if (toggleEnterHeld_ || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
-        keyState[key::kReturn] = 0;
-        keyState[key::kNumpadEnter] = 0;
-    }
+    MaskWindowKeys(keyState, toggleEnterHeld_);
     return true;
 }
 
@@ -310,12 +290,6 @@ bool WebBackend::OpenController() {
     return false;
 }
 
-// Axes reach the game in the range -6 to 6, as the input service asks of its controller.
-static int32_t ScaleAxis(int16_t value) {
-    const double t = (static_cast<double>(value) + 32768.0) / 65535.0;
-    return static_cast<int32_t>(std::lround(-6.0 + 12.0 * t));
-}
-
 // Every pad the browser lays out in the standard way plays, all together; the first pad
 // opened is read besides as the controller.
 void WebBackend::ReadPads(PadState& pads) {
@@ -333,8 +307,8 @@ void WebBackend::ReadPads(PadState& pads) {
         auto button = [&](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
         if (i == controllerIndex_) {
             pads.controllerRead = true;
-            pads.controller.x = pad.numAxes > 0 ? ScaleAxis(StickValue(pad.axis[0])) : 0;
-            pads.controller.y = pad.numAxes > 1 ? ScaleAxis(StickValue(pad.axis[1])) : 0;
+            pads.controller.x = pad.numAxes > 0 ? ControllerAxis(StickValue(pad.axis[0])) : 0;
+            pads.controller.y = pad.numAxes > 1 ? ControllerAxis(StickValue(pad.axis[1])) : 0;
             for (int b = 0; b < 16; ++b) pads.controller.buttons[b] = button(b) ? key::kHeld : 0;
         }
         // Only a pad in the standard layout has a known d-pad and south button.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 
 struct EmscriptenKeyboardEvent;
@@ -56,10 +57,8 @@ public:
 private:
     static int OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static int OnFocus(int eventType, const EmscriptenFocusEvent* event, void* self);
-    void Push(Message&& message);
     void SetFocused(bool focused);
 
-    static constexpr int kQueueSize = 16;
     static constexpr int kFrameWidth = 640, kFrameHeight = 480;
 
     double clockOffset_ = 0;  // whole milliseconds added to the page's clock
@@ -68,8 +67,7 @@ private:
     bool toggleEnterHeld_ = false;
     uint8_t down_[256] = {};     // keys down now
     uint8_t pressed_[256] = {};  // keys that went down since the last read
-    Message queue_[kQueueSize];
-    int queueHead_ = 0, queueCount_ = 0;
+    MessageQueue queue_;
     uint32_t* rgba_ = nullptr;  // the frame in the canvas's byte order, kFrameWidth x kFrameHeight
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;

@@ -1,6 +1,11 @@
-# Shared by the end-to-end tests: a private X server, a sound card, finding the game's window,
-# key presses and reading screenshots. Source it after setting `work` to a fresh temporary
-# folder.
+# Shared by the end-to-end tests: their temporary folder, a private X server, a sound card,
+# finding the game's window, key presses and reading screenshots. Sourced first: it makes `work`, a fresh
+# temporary folder, and at exit ends every process the test started and removes the folder.
+set -u
+work="$(mktemp -d)"
+export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
+cleanup() { pkill -P $$ 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

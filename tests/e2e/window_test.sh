@@ -2,20 +2,13 @@
 # The real game in a real window under Xvfb, driven by XTEST key presses through xdotool, its
 # sound played through ALSA into a file.
 # Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 close_window="$2"
 game="$build/perumia"
-work="$(mktemp -d)"
-export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-. "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768x24
 start_sound_card "$work/sound.raw"
-cleanup() {
-    pkill -P $$ perumia 2>/dev/null; stop_sound_card; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The byte offset of the first frame of raw 16-bit stereo in FILE, from byte FROM on, that is not
 # silence.
@@ -31,6 +24,20 @@ win="$(find_window "$first" 'ぺるみあ')"
 geometry="$(xdotool getwindowgeometry "$win")"
 echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
 echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+# The window's icon is the game's 32 x 32 picture, the one the menus show enlarged (every pixel
+# an 8 x 8 block there): the same colour wherever that one is not see-through.
+read -r -a icon <<<"$(xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,//g')"
+if [ "${icon[0]:-} ${icon[1]:-} ${#icon[@]}" != "32 32 1026" ]; then
+    fail "no 32 x 32 window icon: ${icon[*]:0:3}"
+else
+    read -r -d "" -a menu < <(convert "$build/data/perumia.png" -sample 32x32 -depth 8 rgba:- | od -An -v -tu1)
+    wrong=0
+    for i in $(seq 0 1023); do
+        r=${menu[4 * i]} g=${menu[4 * i + 1]} b=${menu[4 * i + 2]} a=${menu[4 * i + 3]}
+        [ "$a" = 255 ] && [ "${icon[2 + i]}" != $((0xFF000000 | r << 16 | g << 8 | b)) ] && wrong=$((wrong + 1))
+    done
+    [ "$wrong" -eq 0 ] || fail "$wrong pixels of the window icon differ from the game's icon"
+fi
 xdotool windowfocus --sync "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
