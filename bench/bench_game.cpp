@@ -14,7 +14,6 @@
 #include "platform/keys.h"
 #include "app/app.h"
 #include "shell/program.h"
-#include "shell/headless_runner.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Loading the game's three sounds (a four-measure Ogg Vorbis music loop and two short WAV
-// effects), and one play of a loaded row, which must not allocate.
+// effects), the same music at 48 kHz (converted to the mix's rate as it loads), one play of a
+// loaded row, which must not allocate, and the mix of one 10 ms block with every voice playing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,12 +16,13 @@
 
 #include "platform/audio.h"
 #include "platform/headless/headless.h"
+#include "platform/mixer/mixer.h"
 #include "sound/sound.h"
 #include "sound/wav_writer.h"
 #include "tools/datagen/ogg_encoder.h"
 
-// Every allocation of the process, counted while a play runs: the mixer library allocates
-// through malloc, not through operator new.
+// Every allocation of the process, counted while a play runs, through malloc as well as
+// operator new.
 #if !defined(__SANITIZE_ADDRESS__)
 namespace {
 std::atomic<bool> g_counting{false};
@@ -80,14 +82,14 @@ void WriteEffect(const fs::path& path, int frames, double hz) {
     if (!WriteWav(path.string(), samples, 1, 44100)) std::abort();
 }
 
-// Four measures at tempo 90 (10.67 s) of a stereo chord sequence, 44.1 kHz, quality 0.4.
-void WriteMusic(const fs::path& path) {
-    const long frames = 44100L * 32 / 3;
+// Four measures at tempo 90 (10.67 s) of a stereo chord sequence, quality 0.4.
+void WriteMusic(const fs::path& path, long rate = 44100) {
+    const long frames = rate * 32 / 3;
     const double roots[] = {220.0, 174.61, 261.63, 196.0};
     uint32_t noise = 1;
     std::vector<double> samples(static_cast<size_t>(frames) * 2);
     for (long i = 0; i < frames; ++i) {
-        const double t = i / 44100.0;
+        const double t = i / static_cast<double>(rate);
         const double root = roots[static_cast<int>(t / 2.6667) % 4];
         const double beat = std::exp(-6 * std::fmod(t, 0.6667));
         const double tick = std::exp(-40 * std::fmod(t, 0.16667));
@@ -101,7 +103,7 @@ void WriteMusic(const fs::path& path) {
         samples[2 * i] = 0.2 * beat * l + 0.15 * hiss;
         samples[2 * i + 1] = 0.2 * beat * r - 0.15 * hiss;
     }
-    const std::vector<uint8_t> ogg = EncodeOgg(samples, 2, 44100);
+    const std::vector<uint8_t> ogg = EncodeOgg(samples, 2, rate);
     if (ogg.empty()) std::abort();
     WriteBytes(path, ogg);
 }
@@ -112,6 +114,7 @@ const fs::path& DataRoot() {
         const fs::path folder = fs::temp_directory_path() / ("perumia-bench-sound-" + std::to_string(getpid()));
         fs::create_directories(folder / "data");
         WriteMusic(folder / "data" / "bgm.ogg");
+        WriteMusic(folder / "data" / "bgm48.ogg", 48000);
         WriteEffect(folder / "data" / "change.wav", 11025, 880);
         WriteEffect(folder / "data" / "hit.wav", 8820, 190);
         return folder;
@@ -135,6 +138,18 @@ void BM_LoadGameSounds(benchmark::State& state) {
     state.counters["music_bytes"] = platform::SoundBufferBytes(sound->buffers[kCueMusic]);
 }
 BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond);
+
+// A modder's music at 48 kHz: decoded, then converted to 44.1 kHz.
+void BM_LoadConvertedMusic(benchmark::State& state) {
+    const std::string bgm = Base("data\\bgm48");
+    platform::HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    auto sound = std::make_unique<Csound>();
+    for (auto _ : state) {
+        if (sound->LoadSound(kCueMusic, bgm.c_str()) != platform::S_OK) state.SkipWithError("the music did not load");
+    }
+}
+BENCHMARK(BM_LoadConvertedMusic)->Unit(benchmark::kMillisecond);
 
 // The generated game data, when the benchmark runs in a build folder that holds it.
 void BM_LoadDataFolderSounds(benchmark::State& state) {
@@ -164,9 +179,8 @@ void BM_PlaySoundRow(benchmark::State& state) {
         return;
     }
     int16_t mix[2 * 64];
-    // OpenAL Soft keeps a small property block per pending voice update and recycles it once
-    // the mixer has run: the first plays fill that pool (a block each), later ones take from
-    // it. Warm up with the very pattern measured below, as the first measures of the game do.
+    // Warm up with the very pattern measured below, as the first measures of the game do: the
+    // first plays must not allocate either.
     long plays = 0;
 #if PERUMIA_COUNTS_ALLOCATIONS
     g_allocations = 0;
@@ -174,7 +188,7 @@ void BM_PlaySoundRow(benchmark::State& state) {
 #endif
     for (; plays < 1024; ++plays) {
         sound->PlaySoundRow(kCueChange);
-        if ((plays & 7) == 7) platform::RenderLoopback(sound->device, mix, 64);
+        if ((plays & 7) == 7) platform::RenderSound(sound->device, mix, 64);
     }
 #if PERUMIA_COUNTS_ALLOCATIONS
     g_counting = false;
@@ -192,13 +206,42 @@ void BM_PlaySoundRow(benchmark::State& state) {
 #endif
         ++plays;
         // The voices keep sounding between plays, as in a frame.
-        if ((plays & 7) == 0) platform::RenderLoopback(sound->device, mix, 64);
+        if ((plays & 7) == 0) platform::RenderSound(sound->device, mix, 64);
     }
 #if PERUMIA_COUNTS_ALLOCATIONS
     state.counters["allocations_per_play"] = static_cast<double>(g_allocations.load()) / static_cast<double>(plays);
 #endif
 }
 BENCHMARK(BM_PlaySoundRow);
+
+// One 10 ms block of the mix (441 frames) with every voice playing: the game's 24 (three rows
+// of eight) or the mixer's whole table. The voices play the music, restarted before any ends.
+void BM_MixBlock(benchmark::State& state) {
+    DecodedSound music;
+    if (DecodeSoundFile((Base("data\\bgm") + ".ogg").c_str(), music) != platform::S_OK) {
+        state.SkipWithError("the music did not decode");
+        return;
+    }
+    std::unique_ptr<platform::MixSound> pcm(platform::NewMixSound(music.data, music.bytes, music.format.channels,
+                                                                  music.format.bitsPerSample, music.format.samplesPerSec));
+    platform::Mixer mixer;
+    const int voices = static_cast<int>(state.range(0));
+    for (int v = 0; v < voices; ++v) mixer.AddVoice(pcm.get());
+    constexpr int kBlock = platform::kMixRate / 100;
+    int16_t out[2 * kBlock];
+    const long blocksPerPlay = pcm->frames / kBlock - 1;
+    long blocks = 0;
+    for (auto _ : state) {
+        if (blocks++ % blocksPerPlay == 0) {
+            for (int v = 0; v < voices; ++v) mixer.Play(v);
+        }
+        mixer.Mix(out, kBlock);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["voices_playing"] = 0;
+    for (int v = 0; v < voices; ++v) state.counters["voices_playing"] += mixer.Playing(v);
+}
+BENCHMARK(BM_MixBlock)->Arg(24)->Arg(platform::Mixer::kVoices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,7 +26,7 @@ endfunction()
 
 set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay
   perumia_platform_web)
-set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
+set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell perumia_headless_runner ${PERUMIA_BACK_ENDS})
 # The software device calls nothing at all, the file opener only the C library and the system;
 # the WAV writer only opens its file.
 foreach(leaf perumia_device perumia_file)
@@ -39,10 +39,29 @@ get_target_property(wav_links perumia_wav_writer LINK_LIBRARIES)
 if(NOT wav_links STREQUAL "perumia_file")
   message(FATAL_ERROR "perumia_wav_writer links ${wav_links}: it must depend on perumia_file alone")
 endif()
+# The mixer calls the rate converter and nothing else.
+get_target_property(mixer_links perumia_mixer LINK_LIBRARIES)
+if(NOT mixer_links STREQUAL "PkgConfig::SAMPLERATE")
+  message(FATAL_ERROR "perumia_mixer links ${mixer_links}: it must depend on libsamplerate alone")
+endif()
 perumia_check_layer(perumia_platform perumia_graphics perumia_sound perumia_input perumia_random
                     ${PERUMIA_ABOVE_SERVICES})
 foreach(service perumia_graphics perumia_sound perumia_input perumia_random)
   perumia_check_layer(${service} ${PERUMIA_ABOVE_SERVICES})
 endforeach()
-perumia_check_layer(perumia_app perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
-perumia_check_layer(perumia_game perumia_shell ${PERUMIA_BACK_ENDS})
+perumia_check_layer(perumia_app perumia_game perumia_shell perumia_headless_runner ${PERUMIA_BACK_ENDS})
+perumia_check_layer(perumia_game perumia_shell perumia_headless_runner ${PERUMIA_BACK_ENDS})
+# What the programs share links no machine's back end (replaying wraps any of them); each
+# program links its own and no other's.
+perumia_check_layer(perumia_shell perumia_headless_runner perumia_platform_sdl perumia_platform_headless
+                    perumia_platform_web)
+perumia_check_layer(perumia-headless perumia_platform_sdl perumia_platform_web)
+# SDL2 is the window's back end's alone: what every program shares, and the headless runner,
+# never link it.
+perumia_check_layer(perumia_shell PkgConfig::SDL2)
+perumia_check_layer(perumia-headless PkgConfig::SDL2)
+if(EMSCRIPTEN)
+  perumia_check_layer(perumia perumia_headless_runner perumia_platform_headless perumia_platform_sdl)
+else()
+  perumia_check_layer(perumia perumia_headless_runner perumia_platform_headless perumia_platform_web)
+endif()

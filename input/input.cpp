@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/file.h"
 #include "random/noise.h"
@@ -125,18 +126,17 @@ const char* Cinput::FormatText(const char* format, ...) {
 
 void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]) {
     std::memset(names, 0, sizeof(char) * kKeyNameCount * kKeyNameSize);
-    std::FILE* file = platform::OpenFile(path, "rb");
-    if (!file) return;
+    std::string file;
+    if (platform::ReadFileWithin(path, kMaxKeyNameFileBytes, file) != platform::FileRead::Read) return;
 
     // The table is a text file: a CR LF pair reads as one LF, as on the system it was made for.
-    int pending = std::fgetc(file);
+    size_t at = 0;
     auto nextByte = [&]() -> int {
-        int c = pending;
-        if (c == EOF) return EOF;
-        pending = std::fgetc(file);
-        if (c == '\r' && pending == '\n') {
+        if (at == file.size()) return EOF;
+        int c = static_cast<unsigned char>(file[at++]);
+        if (c == '\r' && at < file.size() && file[at] == '\n') {
             c = '\n';
-            pending = std::fgetc(file);
+            ++at;
         }
         return c;
     };
@@ -154,5 +154,4 @@ void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]) {
             previous = c;
         }
     }
-    std::fclose(file);
 }

@@ -30,6 +30,8 @@ constexpr uint32_t kPressStampDelay = 200;
 constexpr uint32_t kRateWindow = 1000;
 // Relative to the game's folder, which is the working directory.
 constexpr const char* kKeyNamePath = "data/commons/diktochar.txt";
+// A larger key-name file is refused unread: 276 names of 31 bytes fill under 9 KiB.
+constexpr uint64_t kMaxKeyNameFileBytes = 64u << 10;
 
 class Cinput {
 public:
@@ -73,6 +75,6 @@ constexpr int kStickDeadZone = 16384;
 void MergePadKeys(const platform::PadState& pads, uint8_t keyState[input_code::kKeyCount]);
 
 // Reads the key-name table, one entry per line (a line break right after a byte of 0x80 or
-// above belongs to the entry); entries are cut at 31 bytes. A missing file leaves every
-// entry empty.
+// above belongs to the entry); entries are cut at 31 bytes. A missing file, or one larger
+// than kMaxKeyNameFileBytes, leaves every entry empty.
 void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]);

@@ -1,6 +1,8 @@
-// Sound output on OpenAL Soft, shaped like the little of DirectSound 8 the sound bank uses:
-// a device, one buffer of decoded PCM per loaded sound, and voices that share a buffer's data
-// with their own position and state.
+// The sound device, shaped like the little of DirectSound 8 the sound bank uses: a device, one
+// buffer of decoded PCM per loaded sound, and voices that share a buffer's data with their own
+// position and state. Underneath is the game's own mixer (mixer/mixer.h, where the arithmetic
+// is stated); the back end plays what it mixes: the window through its sound card's callback,
+// the headless runner in step with its virtual clock, the page through the browser's queue.
 #pragma once
 
 #include <cstdint>
@@ -25,21 +27,32 @@ struct SoundFormat {
 // The largest buffer the device takes, as on DirectSound.
 constexpr uint32_t kMaxSoundBufferBytes = 0x0FFFFFFF;
 
-// The machine's default playback device, or null when none can be opened (no sound card, no
-// server): the game then runs silent. `stereoPlaysDirect`: this OpenAL plays a stereo buffer's
-// channels straight to the outputs (the browser's does), so the direct-channels extension is
-// not needed for full level.
-SoundDevice* OpenDefaultSoundDevice(bool stereoPlaysDirect = false);
-// A loopback device that mixes only when asked (44100 Hz stereo 16-bit), for the headless
-// back end; null when the loopback extension is missing. The same plays give the same samples.
-SoundDevice* OpenLoopbackSoundDevice(int sampleRate);
-// Mixes the next `frames` stereo frames of a loopback device into `out` (2 * frames samples).
-void RenderLoopback(SoundDevice* device, int16_t* out, int frames);
-// Every buffer and voice of the device must be released first.
+// Held by an output that mixes on a thread of its own (a sound card's callback) for as long as
+// it mixes; the game thread takes it for every change to what plays, which never allocates
+// and never waits for more than one block's mix.
+class SoundLock {
+public:
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+
+protected:
+    ~SoundLock() = default;
+};
+
+// A device whose mix is pulled by its output with RenderSound, 16-bit stereo at kMixRate
+// (44100 Hz). `lock` (may be null: the output mixes on the game's own thread) must outlive the
+// device. It becomes the device Beep sounds through.
+SoundDevice* NewSoundDevice(SoundLock* lock);
+// The next `frames` frames of the mix into `out` (2 * frames samples). The output calls it
+// holding its lock.
+void RenderSound(SoundDevice* device, int16_t* out, int frames);
+SoundLock* SoundDeviceLock(const SoundDevice* device);
+// Every buffer and voice of the device must be released first, and the output stopped.
 void CloseSoundDevice(SoundDevice* device);
 
-// A buffer of `bytes` bytes of PCM copied from `data`, in `format`; only whole frames are
-// heard. Null when the device refuses the format or has no room.
+// A buffer of `bytes` bytes of PCM copied from `data`, in `format`, converted to the mix's
+// format at once (only whole frames are heard). Null when the device refuses the format or has
+// no room.
 SoundBuffer* CreateSoundBuffer(SoundDevice* device, const SoundFormat& format,
                                const uint8_t* data, uint32_t bytes);
 // The size the buffer was created with, in bytes of its own format.
@@ -47,13 +60,14 @@ uint32_t SoundBufferBytes(const SoundBuffer* buffer);
 // Voices must be released before their buffer.
 void ReleaseSoundBuffer(SoundBuffer* buffer);
 
-// A voice that plays the buffer's data with its own position and state; null on failure.
+// A voice that plays the buffer's data with its own position and state; null on failure (the
+// mixer's voices are all taken).
 SoundVoice* DuplicateSoundBuffer(SoundBuffer* buffer);
 void ReleaseSoundVoice(SoundVoice* voice);
 // Stop, pan to the centre (both channels at full level), rewind, play once. Allocates nothing.
 void PlayVoice(SoundVoice* voice);
 bool VoicePlaying(const SoundVoice* voice);
-// Frames of the buffer played so far since the voice's latest start.
+// Frames of the mix played so far since the voice's latest start.
 uint32_t VoicePosition(const SoundVoice* voice);
 
 }  // namespace platform

@@ -1,12 +1,6 @@
-// BMP pictures. SDL2 decodes them; its reader trusts the header more than we would like, so
-// the header, the palette and every palette index are checked against the file first. Where
-// there is no SDL2 (the WebAssembly build) the checked file is decoded here, to the same pixels.
-#if !defined(__EMSCRIPTEN__)
-#include <SDL.h>
-#endif
-
+// BMP pictures, read here on every platform: the header, the palette and every palette index
+// are checked against the file, then the pixels are decoded.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/file.h"
@@ -18,7 +12,6 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = uint64_t(1) << 24;      // 64 MiB once decoded
-constexpr long kMaxFileBytes = 80L * 1024 * 1024;  // a 32-bit picture of kMaxPixels fits
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
@@ -27,17 +20,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
     std::string name(path);
     for (char& c : name)
         if (c == '\\') c = '/';  // the game writes its data paths the Windows way
-    FILE* f = OpenFile(name.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size > 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    return ok;
+    return ReadFileWithin(name.c_str(), kMaxBmpFileBytes, out) == FileRead::Read;
 }
 
 // What the header says, once it has been found to be consistent with the file.
@@ -159,37 +142,8 @@ void DecodePixels(const std::vector<uint8_t>& file, const BmpLayout& layout, Ima
     }
 }
 
-// Decodes the checked file with SDL2 where the build has it.
-bool DecodeWithSystem(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
-#if defined(__EMSCRIPTEN__)
-    DecodePixels(file, layout, out);
-    return true;
-#else
-    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
-    if (!rw) return false;
-    SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-    if (!loaded) return false;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) return false;
-    bool ok = argb->w == layout.width && argb->h == layout.height && SDL_LockSurface(argb) == 0;
-    if (ok) {
-        out.width = layout.width;
-        out.height = layout.height;
-        out.pixels.resize(size_t(layout.width) * layout.height);
-        for (int y = 0; y < layout.height; ++y)
-            std::memcpy(&out.pixels[size_t(y) * layout.width],
-                        static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch,
-                        size_t(layout.width) * 4);
-        SDL_UnlockSurface(argb);
-    }
-    SDL_FreeSurface(argb);
-    return ok;
-#endif
-}
-
-// Alpha as the game's picture loader has it, whatever the decoder made of the fourth byte: a
-// 32-bit picture keeps it when any pixel's is non-zero, every other picture is opaque.
+// Alpha as the game's picture loader has it: a 32-bit picture keeps its fourth byte when any
+// pixel's is non-zero, every other picture is opaque.
 void SetAlpha(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& out) {
     bool keepAlpha = false;
     auto fourthByte = [&](int x, int y) {
@@ -208,21 +162,17 @@ void SetAlpha(const std::vector<uint8_t>& file, const BmpLayout& layout, Image& 
 
 }  // namespace
 
-bool LoadBmp(const char* path, Image& out) {
-    std::vector<uint8_t> file;
+bool DecodeBmp(const std::vector<uint8_t>& file, Image& out) {
     BmpLayout layout;
-    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout) || !DecodeWithSystem(file, layout, out)) return false;
+    if (!CheckHeader(file, layout)) return false;
+    DecodePixels(file, layout, out);
     SetAlpha(file, layout, out);
     return true;
 }
 
-bool LoadBmpWithoutSdl(const char* path, Image& out) {
+bool LoadBmp(const char* path, Image& out) {
     std::vector<uint8_t> file;
-    BmpLayout layout;
-    if (!ReadWholeFile(path, file) || !CheckHeader(file, layout)) return false;
-    DecodePixels(file, layout, out);
-    SetAlpha(file, layout, out);
-    return true;
+    return ReadWholeFile(path, file) && DecodeBmp(file, out);
 }
 
 }  // namespace platform

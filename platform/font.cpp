@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/device/device.h"
+#include "platform/file.h"
 #include "platform/shift_jis.h"
 
 namespace platform {
@@ -360,7 +361,9 @@ Font* CreateFont(int height, uint32_t /*charSet*/, const char* /*face*/) {
         DestroyFont(font);
         return nullptr;
     }
-    bool opened = !g_registeredFile.empty() && OpenTypeface(*font, height, g_registeredFile.c_str(), 0);
+    uint64_t size = 0;
+    bool opened = !g_registeredFile.empty() && RegularFileSize(g_registeredFile.c_str(), size) &&
+                  size <= kMaxFontFileBytes && OpenTypeface(*font, height, g_registeredFile.c_str(), 0);
     if (!opened) {
         std::string path;
         int index = 0;

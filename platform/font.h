@@ -13,6 +13,10 @@ class Font;
 // would) and withdraws it again.
 void RegisterFontFile(const char* path);
 void UnregisterFontFile(const char* path);
+// A registered file larger than this, or one that is no regular file (a pipe, a device), is
+// passed over as a missing one: the largest faces, with every Japanese character, are some
+// 20 MiB.
+constexpr uint64_t kMaxFontFileBytes = 64u << 20;
 
 constexpr uint32_t ANSI_CHARSET = 0;
 constexpr uint32_t SHIFTJIS_CHARSET = 128;

@@ -13,13 +13,16 @@ struct Image {
     std::vector<uint32_t> pixels;
 };
 
+// A larger picture file is refused unread: a 32-bit picture of 2^24 pixels, the most a picture
+// may have, fits.
+constexpr uint64_t kMaxBmpFileBytes = 80u << 20;
+
 // Reads a BMP file (1, 4, 8, 24 or 32 bits per pixel). A 32-bit file keeps its fourth byte as
 // alpha when any pixel's fourth byte is non-zero, otherwise it loads opaque. False for a
 // missing, truncated or corrupt file, or one whose header claims absurd dimensions.
 bool LoadBmp(const char* path, Image& out);
-// The same reader decoding the pixels itself instead of through SDL2, as the WebAssembly build
-// does: the same pixels and the same verdicts.
-bool LoadBmpWithoutSdl(const char* path, Image& out);
+// The same for a BMP file's bytes already in memory (the icon built into the executable).
+bool DecodeBmp(const std::vector<uint8_t>& file, Image& out);
 
 // Writes 0xAARRGGBB pixels as an RGB PNG. False on any failure.
 bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch);

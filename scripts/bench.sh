@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
-export ALSOFT_DRIVERS=null
 cd build
 for bench in bench/bench_*; do
     [ -x "$bench" ] && [ -f "$bench" ] || continue

@@ -18,7 +18,6 @@ declare -A pinned=(
   [libpng1.6]=1.6.39-2+deb12u5
   [libsdl2]=2.26.5+dfsg-1
   [libsamplerate]=0.2.2-3
-  [libsoxr]=0.1.3-4
   [googletest]=1.12.1-0.2
 )
 

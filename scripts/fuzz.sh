@@ -42,7 +42,7 @@ cmake --build "$build" -j 4 --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_EXTRA:+:$ASAN_EXTRA}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
 # The readers take paths: each run writes its input to a file, in memory when it can.
 [ -n "${TMPDIR:-}" ] || { [ -w /dev/shm ] && export TMPDIR=/dev/shm; } || true
 status=0

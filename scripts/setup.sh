@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang clang-format-16
-  libsdl2-dev libopenal-dev libvorbis-dev libogg-dev
+  libsdl2-dev libsamplerate0-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick

@@ -9,7 +9,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs" --target perumia-headless perumia-soak
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON -DPERUMIA_BENCH=OFF
 cmake --build build-sanitize -j "$jobs" --target perumia-headless perumia-soak
-export ALSOFT_DRIVERS=null LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # AddressSanitizer holds freed memory back for a while; a small hold keeps the memory check fair.
 export ASAN_OPTIONS="quarantine_size_mb=8"
 for build in build build-sanitize; do

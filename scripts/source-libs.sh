@@ -5,9 +5,9 @@
 #   bash scripts/source-libs.sh KIND BUILD_DIR
 #
 # KIND is one of
-#   web      Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis
+#   web      Emscripten (emcmake): zlib, libpng, freetype, libogg, libvorbis, libsamplerate
 #   windows  64-bit Windows with MinGW-w64 (cmake/mingw-w64.cmake): zlib, libpng, freetype,
-#            libogg, libvorbis, SDL2, libsamplerate, libsoxr, GoogleTest
+#            libogg, libvorbis, SDL2, libsamplerate, GoogleTest
 #   fuzz     clang with -fsanitize=fuzzer-no-link,address,undefined: libogg, libvorbis
 #            (link the program with -fsanitize=address,undefined, and -fsanitize=fuzzer for the
 #            fuzz targets)
@@ -25,8 +25,8 @@ usage() { echo "usage: $0 web|windows|fuzz BUILD_DIR" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 kind="$1"
 case "$kind" in
-  web) libs=(zlib libpng1.6 freetype libogg libvorbis) ;;
-  windows) libs=(zlib libpng1.6 freetype libogg libvorbis libsdl2 libsamplerate libsoxr googletest) ;;
+  web) libs=(zlib libpng1.6 freetype libogg libvorbis libsamplerate) ;;
+  windows) libs=(zlib libpng1.6 freetype libogg libvorbis libsdl2 libsamplerate googletest) ;;
   fuzz) libs=(libogg libvorbis) ;;
   *) usage ;;
 esac
@@ -164,17 +164,7 @@ for name in "${libs[@]}"; do
       build libsdl2 "${src[libsdl2]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
       ;;
     libsamplerate)
-      build libsamplerate "${src[libsamplerate]}" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
-      ;;
-    libsoxr)
-      # One thread (no OpenMP), and no copy of libsamplerate's interface, whose names would
-      # clash with libsamplerate's own.
-      build libsoxr "${src[libsoxr]}" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF \
-        -DWITH_LSR_BINDINGS=OFF
-      # Its CMake file writes soxr.pc everywhere but on Windows: the same file, by hand.
-      version="$(sed -n 's/^set (PROJECT_VERSION_[A-Z]* \([0-9]*\))$/\1/p' "${src[libsoxr]}/CMakeLists.txt" | paste -sd.)"
-      printf 'Name: soxr\nDescription: High quality, one-dimensional sample-rate conversion library\nVersion: %s\nLibs: -L%s/lib -lsoxr\nCflags: -I%s/include\n' \
-        "$version" "$prefix" "$prefix" > "$prefix/lib/pkgconfig/soxr.pc"
+      build libsamplerate "${src[libsamplerate]}" -DLIBSAMPLERATE_EXAMPLES=OFF -DBUILD_TESTING=OFF
       ;;
     googletest)
       build googletest "${src[googletest]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

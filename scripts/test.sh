@@ -13,8 +13,6 @@ web_test_packages=(chromium chromium-sandbox)
 command -v npm >/dev/null || web_test_packages+=(npm)
 bash scripts/setup.sh "${web_test_packages[@]}" || exit 1
 jobs="${JOBS:-$(nproc)}"
-# No sound card is needed: OpenAL Soft renders to its null output, the tests to loopback.
-export ALSOFT_DRIVERS=null
 
 failed=()
 

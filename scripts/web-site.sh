@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html, the
-# page's script, the game's perumia.js, perumia.wasm and perumia.data, the web app manifest with
-# its icons (the game's own icon, by whole pixels) and the service worker that keeps the site
-# for playing offline. Static files only: it works from any static host, with no special
-# headers.
+# page's script, the game's perumia.js, perumia.wasm and perumia.data, the face the page draws
+# the game's Japanese texts with (ja.woff), the web app manifest with its icons (the game's own
+# icon, by whole pixels) and the service worker that keeps the site for playing offline. Static
+# files only: it works from any static host, with no special headers.
 #
 # The build's version is a digest of all of them. The page asks for every file by it
 # (NAME?v=VERSION) and the service worker keeps each version in a cache of its own, so a new
@@ -19,6 +19,12 @@ for f in perumia.js perumia.wasm perumia.data data/perumia.png; do
   [ -f "$build/$f" ] || { echo "$0: $build/$f is missing: build the game for the web first" >&2; exit 1; }
 done
 command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert (Debian package imagemagick)" >&2; exit 1; }
+command -v pyftsubset >/dev/null || { echo "$0: needs fonttools' pyftsubset (Debian package fonttools)" >&2; exit 1; }
+ja_face="$(fc-match -f '%{file}' 'IPAGothic:lang=ja')"
+case "$(fc-match -f '%{family}' 'IPAGothic:lang=ja')" in
+  IPAGothic*) ;;
+  *) echo "$0: packs the Japanese glyphs from IPAGothic: install fonts-ipafont-gothic" >&2; exit 1 ;;
+esac
 
 www="$build/www"
 rm -rf "$www.new"
@@ -31,9 +37,16 @@ for size in 192 512; do
     -define png:exclude-chunks=date,time "PNG32:$www.new/icon-$size.png"
 done
 
+# The game's texts beyond ASCII (its caption, its messages: the string literals of its sources)
+# on a machine with no Japanese font: their glyphs alone, a few kilobytes, cut from IPAGothic.
+ja_text="$(sed 's|//.*||' shell/*.cpp game/*.cpp app/*.cpp graphics/*.cpp | grep -o '"[^"]*"' |
+  LC_ALL=C.UTF-8 grep -oP '[^\x00-\x7F]' | sort -u | tr -d '\n')"
+[ -n "$ja_text" ] || { echo "$0: found none of the game's Japanese texts" >&2; exit 1; }
+pyftsubset "$ja_face" --text="$ja_text" --no-hinting --flavor=woff --output-file="$www.new/ja.woff"
+
 # Every file the service worker keeps besides the page, in the order the page wants them.
-kept=(page.js perumia.js perumia.wasm perumia.data manifest.webmanifest icon-192.png icon-512.png)
-version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data icon-192.png icon-512.png \
+kept=(page.js perumia.js perumia.wasm perumia.data ja.woff manifest.webmanifest icon-192.png icon-512.png)
+version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data ja.woff icon-192.png icon-512.png \
   "$OLDPWD/$site_src/index.html" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
   sha256sum | cut -c1-16)"
 sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manifest.webmanifest"

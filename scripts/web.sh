@@ -16,8 +16,9 @@ case "${1:-}" in
 esac
 # Debian's Emscripten, and node to run it and the runner: Debian's, unless a node is already
 # there (Debian's nodejs package would conflict with one installed from elsewhere). fc-match
-# finds the face that is packed with the data.
-packages=(emscripten fontconfig)
+# finds the face that is packed with the data, and the Japanese face whose few glyphs the site
+# carries, which fonttools' pyftsubset cuts out.
+packages=(emscripten fontconfig fonts-ipafont-gothic fonttools)
 command -v node >/dev/null || packages+=(nodejs)
 bash scripts/setup.sh "${packages[@]}"
 jobs="${JOBS:-$(nproc)}"

@@ -2,38 +2,8 @@
 // allows. Tests, benchmarks and bug reports replay games through it.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <utility>
-#include <vector>
+#include "shell/headless_options.h"
 
-#include "app/app.h"
-#include "platform/headless/headless.h"
-
-struct HeadlessOptions {
-    int frames = 600;
-    bool framesGiven = false;  // a replay runs to its end unless told otherwise
-    uint32_t startMs = 0;
-    uint32_t workMs = 0;
-    std::string scriptPath;
-    std::string logPath;
-    std::string audioPath;
-    std::string recordPath;  // a replay file of the run
-    std::string replayPath;  // a replay file to run instead of a script
-    std::vector<std::pair<int, std::string>> shots;  // frame, PNG path
-    // Where the game finds its data/: the runner's own folder, or the current one when empty.
-    std::string gameFolder = platform::ExecutableFolder();
-};
-
-// False with a message in `error` for arguments that do not parse.
-bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& options, std::string& error);
-
-// The replay log: one JSON object per frame once the game scene exists, written to `file`.
-FrameObserver* NewReplayLog(std::FILE* file);
-
-// Runs one game; returns the process exit code (2 for a bad script or replay file, 1 for a
-// replay that did not fit the game).
+// Runs one game; returns the process exit code (2 for a bad script, replay or log file, 1 for a
+// replay that did not fit the game or an output not written whole).
 int RunHeadless(const HeadlessOptions& options);
-
-extern const char* const kHeadlessUsage;

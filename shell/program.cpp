@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include <cstdio>
+
 #include "app/app.h"
 #include "game/boot.h"
 #include "platform/platform.h"
+#include "shell/frame_log.h"
+#include "shell/replay_session.h"
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
@@ -41,4 +45,24 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     PlayGame(observer);
     return 0;
+}
+
+int RunGame(const GameOptions& options, platform::Backend& backend, const std::string& workingFolder,
+            FrameObserver* watcher) {
+    // A replay that cannot be watched, or a log that cannot be written, is refused before any
+    // window opens.
+    ReplaySession session;
+    FrameLog log(watcher);
+    std::string error;
+    if (!session.Open(options.recordPath, options.replayPath, error) ||
+        (!options.logPath.empty() && !log.Open(options.logPath, error))) {
+        std::fprintf(stderr, "perumia: %s\n", error.c_str());
+        return 2;
+    }
+    platform::InstallBackend(&session.Wrap(backend));
+    int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), workingFolder, &log);
+    if (!session.Finish() && code == 0) code = 1;
+    if (!log.Close() && code == 0) code = 1;
+    platform::InstallBackend(nullptr);
+    return code;
 }

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/platform.h"
+#include "shell/game_options.h"
+
 class FrameObserver;
 
 // Fills entry 0 of the dropped-file table from the arguments after the program name.
@@ -14,3 +17,11 @@ void SetCommandLine(int argc, const char* const* argv);
 // An observer, when given, watches every frame of the run.
 int RunProgram(int argc, const char* const* argv, const std::string& workingFolder,
                FrameObserver* observer = nullptr);
+
+// The game as its window and its page run it, on `backend`: the replay to watch and the
+// recording asked for, the per-frame log when asked for, then the program in `workingFolder`.
+// `watcher`, when given, sees every frame after the log. Returns the exit code: 2 for a replay
+// or log that cannot be used (said on stderr before anything starts), 1 for a replay that did
+// not fit the game or a recording or log not written whole.
+int RunGame(const GameOptions& options, platform::Backend& backend, const std::string& workingFolder,
+            FrameObserver* watcher = nullptr);

@@ -6,31 +6,6 @@
 
 #include "platform/file.h"
 
-const char* const kGameUsage = "usage: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE]\n";
-
-bool ParseGameArgs(int argc, const char* const* argv, GameOptions& options, std::string& error) {
-    options.gameArgs.assign(argv, argv + (argc > 0 ? 1 : 0));
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // clang-format off
-        std::string* value = arg == "--record" ? &options.recordPath
-                             : arg == "--replay" ? &options.replayPath
-                             : arg == "--log"    ? &options.logPath
-                                                 : nullptr;
-        // clang-format on
-        if (!value) {
-            options.gameArgs.push_back(argv[i]);
-            continue;
-        }
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            error = arg + " needs a file";
-            return false;
-        }
-        *value = argv[++i];
-    }
-    return true;
-}
-
 ReplaySession::~ReplaySession() {
     delete recording_;
     delete replaying_;

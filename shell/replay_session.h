@@ -1,26 +1,12 @@
 // Recording a game to a replay file and watching one again, around whichever back end the
-// program runs on: the window or the headless one.
+// program runs on: the window, the browser or the headless one.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/replay/replay_file.h"
-
-// The real game's own options; everything else on its command line is handed to the game.
-struct GameOptions {
-    std::string recordPath;
-    std::string replayPath;
-    std::string logPath;
-    std::vector<const char*> gameArgs;  // the program name first
-};
-
-// False with a message in `error` when an option lacks its value.
-bool ParseGameArgs(int argc, const char* const* argv, GameOptions& options, std::string& error);
-
-extern const char* const kGameUsage;
 
 class ReplaySession {
 public:

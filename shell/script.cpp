@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/file.h"
 #include "platform/keys.h"
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out) {
@@ -21,6 +22,16 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out) {
 }
 
 namespace {
+
+// An error quotes no more of the script than this, however long the word.
+constexpr size_t kQuotedBytes = 24;
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    quoted.append(word, 0, kQuotedBytes);
+    quoted += word.size() > kQuotedBytes ? "...'" : "'";
+    return quoted;
+}
 
 struct KeyName {
     const char* name;
@@ -82,7 +93,7 @@ bool ParsePad(const std::vector<std::string>& tokens, platform::PadState& pad, s
             }
             i += 2;
         } else {
-            error = "unknown pad input '" + word + "'";
+            error = "unknown pad input " + Quoted(word);
             return false;
         }
     }
@@ -110,7 +121,7 @@ bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& ev
         const std::string where = "script line " + std::to_string(number) + ": ";
         uint64_t frame = 0;
         if (!ParseNumber(tokens[0], 0x7FFFFFFF, frame) || frame < 1) {
-            error = where + "a line starts with a frame number from 1, not '" + tokens[0] + "'";
+            error = where + "a line starts with a frame number from 1, not " + Quoted(tokens[0]);
             return false;
         }
         platform::ScriptEvent event;
@@ -140,7 +151,7 @@ bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& ev
             for (size_t i = 1; i < tokens.size(); ++i) {
                 uint8_t code = 0;
                 if (!ParseKey(tokens[i], code)) {
-                    error = where + "unknown key '" + tokens[i] + "'";
+                    error = where + "unknown key " + Quoted(tokens[i]);
                     return false;
                 }
                 event.keys.push_back(code);
@@ -149,4 +160,16 @@ bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& ev
         events.push_back(std::move(event));
     }
     return true;
+}
+
+bool LoadScript(const std::string& path, std::vector<platform::ScriptEvent>& events, std::string& error) {
+    std::string text;
+    switch (platform::ReadFileWithin(path.c_str(), kMaxScriptBytes, text)) {
+    case platform::FileRead::Read: break;
+    case platform::FileRead::CannotRead: error = "cannot read the script " + path; return false;
+    case platform::FileRead::TooLarge:
+        error = "the script " + path + " is larger than a script can be (" + std::to_string(kMaxScriptBytes >> 20) + " MiB)";
+        return false;
+    }
+    return ParseScript(text, events, error);
 }

@@ -7,6 +7,9 @@
 
 #include "platform/headless/headless.h"
 
+// A script larger than this is refused unread: a line for every frame of some fifteen hours.
+constexpr uint64_t kMaxScriptBytes = 64u << 20;
+
 // A whole number, decimal or 0x-hexadecimal, from 0 up to `limit`. False for anything else.
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out);
 
@@ -14,3 +17,6 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& out);
 // "F quit", "F drop PATH...", '#' comments.
 // False with "script line L: ..." in `error` for the first bad line.
 bool ParseScript(const std::string& text, std::vector<platform::ScriptEvent>& events, std::string& error);
+// Reads a script file, a pipe as well; false with the reason in `error`, which names the file
+// when it cannot be read or is larger than kMaxScriptBytes.
+bool LoadScript(const std::string& path, std::vector<platform::ScriptEvent>& events, std::string& error);

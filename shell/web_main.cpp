@@ -1,37 +1,101 @@
-// The game in a web page. The page starts main at the player's first click, tap or key press
-// (the gesture that lets it play sound), with the game's own options (--record FILE to record
-// the game, for the page to offer when it ends); the data files are already in the virtual file
-// system, under data/ beside the program as on the desktop.
+// The game in a web page. The page loads this program afresh for every game it plays and starts
+// main at once, with the game's own options (--record FILE to record the game, for the page to
+// offer when it ends); the first game waits in its single-instance check for the player's
+// click, tap or key press (the gesture that lets the page play sound). The data files are
+// already in the virtual file system, under data/ beside the program as on the desktop.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/app.h"
+#include "input/input.h"
+#include "platform/keys.h"
+#include "platform/shift_jis.h"
 #include "platform/web/web_backend.h"
+#include "shell/game_options.h"
 #include "shell/program.h"
-#include "shell/replay_session.h"
 
 EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
+
+namespace {
+
+// The keys the game plays with, for the page's legend: what each row's keys do, the touch
+// control that plays as them (none for keys a touch screen has no way to press), and the keys.
+struct LegendRow {
+    const char* does;
+    const char* touch;
+    int count;
+    uint8_t keys[4];
+};
+
+constexpr LegendRow kLegend[] = {
+    {"walk", "stick", 4, {key::kUp, key::kDown, key::kLeft, key::kRight}},
+    {"reverse the belt you stand on", "Z", 1, {key::kZ}},
+    {"give up", "", 1, {key::kO}},
+    {"end the game", "", 1, {key::kEscape}},
+};
+
+// A key's name from the game's key-name table (code page 932) in UTF-8, for the page.
+void AppendName(std::string& out, const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        uint32_t c = 0;
+        if (platform::IsShiftJisLead(*p) && p[1] && platform::ShiftJisPair(p[0], p[1], c)) {
+            ++p;
+        } else if (!platform::ShiftJisByte(*p, c)) {
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+}  // namespace
 
 // The dropped-file table's entry `index`, for the page to show what reached the game.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_dropped_file(int index) {
     return index >= 0 && index < kDropEntries ? g_dropFiles[index] : "";
 }
 
+// The legend, one row a line: what the keys do, the touch control, then each key's name as
+// the key-name table the game reads has it; the fields apart by tabs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_legend() {
+    static char names[kKeyNameCount][kKeyNameSize];
+    static std::string legend;
+    ReadKeyNames((std::string("/") + kKeyNamePath).c_str(), names);
+    legend.clear();
+    for (const LegendRow& row : kLegend) {
+        legend += row.does;
+        legend += '\t';
+        legend += row.touch;
+        for (int i = 0; i < row.count; ++i) {
+            legend += '\t';
+            AppendName(legend, names[row.keys[i]]);
+        }
+        legend += '\n';
+    }
+    return legend.c_str();
+}
+
 int main(int argc, char** argv) {
     GameOptions options;
     std::string error;
-    ReplaySession session;
-    if (!ParseGameArgs(argc, argv, options, error) || !session.Open(options.recordPath, options.replayPath, error)) {
+    // No --log: the page has nowhere to write it.
+    if (!ParseGameArgs(argc, argv, false, options, error)) {
         std::fprintf(stderr, "perumia: %s\n", error.c_str());
         web_game_ended(2);
         return 2;
     }
     platform::WebBackend backend;
-    platform::InstallBackend(&session.Wrap(backend));
-    const int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), "/");
-    session.Finish();
-    platform::InstallBackend(nullptr);
+    const int code = RunGame(options, backend, "/");
     web_game_ended(code);
     return code;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,31 +41,27 @@ bool Allocate(uint32_t bytes, DecodedSound& out) {
 }
 
 // The header by its fixed offsets, then a scan for the end of the "data" chunk id, then the
-// announced size and the samples. The scan and the samples stop at the end of the file: an
-// announced size beyond it is cut to what the file holds.
-HRESULT DecodeWav(FILE* file, DecodedSound& out) {
+// announced size and the samples. The scan and the samples stop at the end of the file, whose
+// `size` is known: an announced size beyond it is cut to what the file holds.
+HRESULT DecodeWav(FILE* file, uint64_t size, DecodedSound& out) {
     uint8_t header[36];
     if (std::fread(header, 1, sizeof header, file) != sizeof header) return E_FAIL;
     if (!MakeFormat(ReadU16(header + 22), ReadU32(header + 24), ReadU16(header + 34), out.format))
         return E_FAIL;
 
-    int previous = EOF;
-    int current;
-    while ((current = std::fgetc(file)) != EOF) {
-        if (previous == 't' && current == 'a') break;
-        previous = current;
+    uint64_t at = sizeof header;
+    bool found = false;
+    for (int previous = EOF, current = EOF; !found && at < size && (current = std::fgetc(file)) != EOF; previous = current) {
+        ++at;
+        found = previous == 't' && current == 'a';
     }
-    if (current == EOF) return E_FAIL;
+    if (!found) return E_FAIL;
 
-    uint8_t size[4];
-    if (std::fread(size, 1, sizeof size, file) != sizeof size) return E_FAIL;
-    uint32_t bytes = ReadU32(size);
-
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return E_FAIL;
-    const long end = std::ftell(file);
-    if (end < start || std::fseek(file, start, SEEK_SET) != 0) return E_FAIL;
-    const uint64_t held = static_cast<uint64_t>(end - start);
+    uint8_t count[4];
+    if (std::fread(count, 1, sizeof count, file) != sizeof count) return E_FAIL;
+    at += sizeof count;
+    uint32_t bytes = ReadU32(count);
+    const uint64_t held = size > at ? size - at : 0;
     if (bytes > held) bytes = static_cast<uint32_t>(held);
     if (bytes > platform::kMaxSoundBufferBytes || !Allocate(bytes, out)) return E_FAIL;
 
@@ -89,32 +86,44 @@ size_t PageLengthAt(const uint8_t* file, size_t size, size_t at) {
     return std::memcmp(header + 22, file + at + 22, 4) == 0 ? length : 0;
 }
 
+// The longest Ogg page: its 27 header bytes, 255 segment lengths and 255 segments of 255 bytes.
+constexpr size_t kMaxPageBytes = 27 + 255 + 255 * 255;
+// What the page check reads at a time: a page and every page that may start inside it.
+constexpr size_t kPageWindowBytes = 4 * kMaxPageBytes;
+
 // libvorbisfile 1.3.7 finds the links of a file by seeking into the middle and taking the next
 // page it meets there, so it also finds a page hidden inside another page's body, which reading
 // from the front never meets; then, looking back for that link's last page, it can walk to the
 // start of the file and search on for ever. No encoder writes a page inside another: a file
-// holding one is refused before libvorbisfile sees it.
-bool NoPageInsideAnother(FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-    const size_t size = static_cast<size_t>(end);
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-    if (!bytes || std::fread(bytes.get(), 1, size, file) != size || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    const uint8_t* data = bytes.get();
-    size_t at = 0;
-    while (at < size) {
-        const size_t length = PageLengthAt(data, size, at);
+// holding one is refused before libvorbisfile sees it. The file of `size` bytes is read from
+// the front through a window, which always holds two pages' length from where the search
+// stands, or the rest of the file.
+bool NoPageInsideAnother(FILE* file, uint64_t size) {
+    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kPageWindowBytes]);
+    if (!window) return false;
+    uint8_t* data = window.get();
+    uint64_t base = 0;  // where data[0] stands in the file
+    size_t filled = 0;
+    for (uint64_t at = 0; at < size;) {
+        if (base + filled < std::min<uint64_t>(size, at + 2 * kMaxPageBytes)) {
+            const size_t keep = static_cast<size_t>(base + filled - at);
+            std::memmove(data, data + (at - base), keep);
+            base = at;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kPageWindowBytes - keep, size - (base + keep)));
+            if (std::fread(data + keep, 1, want, file) != want) return false;
+            filled = keep + want;
+        }
+        const size_t offset = static_cast<size_t>(at - base);
+        const size_t length = PageLengthAt(data, filled, offset);
         if (length == 0) {
             ++at;  // not a page here: libogg looks on byte by byte
             continue;
         }
-        for (size_t inside = at + 1; inside < at + length; ++inside)
-            if (data[inside] == 'O' && PageLengthAt(data, size, inside) != 0) return false;
+        for (size_t inside = offset + 1; inside < offset + length; ++inside)
+            if (data[inside] == 'O' && PageLengthAt(data, filled, inside) != 0) return false;
         at += length;
     }
-    return true;
+    return std::fseek(file, 0, SEEK_SET) == 0;
 }
 
 // libvorbis 1.3.7 leaves a link whose codebooks it cannot set up half set up: asked again,
@@ -137,9 +146,9 @@ constexpr int kMaxHolesInARow = 64;
 
 // Decoded whole to 16-bit signed little-endian PCM into a buffer of 2 x samples x channels
 // bytes plus 8192 bytes of spare room. The decoder owns the file once ov_open succeeds.
-HRESULT DecodeOgg(FILE* file, DecodedSound& out) {
+HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
     OggVorbis_File vorbis;
-    if (!NoPageInsideAnother(file) || ov_open(file, &vorbis, nullptr, 0) < 0) {
+    if (!NoPageInsideAnother(file, size) || ov_open(file, &vorbis, nullptr, 0) < 0) {
         std::fclose(file);
         return E_FAIL;
     }
@@ -208,11 +217,15 @@ HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
     const bool ogg = IsOggName(fileName);
     FILE* file = OpenDataFile(fileName);
     if (!file) return E_FAIL;
+    uint64_t size = 0;
     HRESULT hr;
-    if (ogg) {
-        hr = DecodeOgg(file, out);
+    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
+        std::fclose(file);
+        hr = E_FAIL;
+    } else if (ogg) {
+        hr = DecodeOgg(file, size, out);
     } else {
-        hr = DecodeWav(file, out);
+        hr = DecodeWav(file, size, out);
         std::fclose(file);
     }
     if (hr != S_OK) {

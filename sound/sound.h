@@ -47,12 +47,17 @@ struct DecodedSound {
     uint8_t* data = nullptr;  // `bytes` bytes
 };
 
+// A larger sound file, WAV or Ogg Vorbis, is refused unread: it would hold over six minutes
+// of CD-quality samples, and the longest sound of the game, the music, restarts every four
+// measures (under 11 s).
+constexpr uint64_t kMaxSoundFileBytes = 64u << 20;
+
 // Ogg Vorbis when the next-to-last character of the name is 'g', WAV otherwise.
 bool IsOggName(const char* fileName);
 // Opens a file named the game's way ("data\\bgm.ogg": backslashes separate folders).
 FILE* OpenDataFile(const char* fileName);
 // Reads a whole WAV or Ogg Vorbis file; S_OK, or E_FAIL with `out` left empty. The file is
-// closed once whatever happens.
+// closed once whatever happens. A pipe or a device is refused: both readers go by the size.
 platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
 
 class Csound {

@@ -12,8 +12,8 @@ namespace platform {
 HeadlessBackend::HeadlessBackend(uint32_t startMs, uint32_t workMs) : now_(startMs), workMs_(workMs) {}
 
 HeadlessBackend::~HeadlessBackend() {
-    if (loopback_) {
-        CloseSoundDevice(loopback_);
+    if (sound_) {
+        CloseSoundDevice(sound_);
     }
 }
 
@@ -30,14 +30,14 @@ void HeadlessBackend::AdvanceTime(uint32_t ms) {
 // Mixes exactly the samples that the virtual time passed so far covers, so that sound
 // and clock never drift apart however long the run.
 void HeadlessBackend::RenderAudioUntilNow() {
-    if (!loopback_) {
+    if (!sound_) {
         return;
     }
     const uint64_t target = elapsedMs_ * kAudioRate / 1000;
     int16_t chunk[2 * 1024];
     while (audioFramesRendered_ < target) {
         const int frames = static_cast<int>(std::min<uint64_t>(target - audioFramesRendered_, 1024));
-        RenderLoopback(loopback_, chunk, frames);
+        RenderSound(sound_, chunk, frames);
         if (captureAudio_) {
             audio_.insert(audio_.end(), chunk, chunk + 2 * frames);
         }
@@ -56,20 +56,9 @@ void HeadlessBackend::MessageBox(const char* textUtf8) {
     std::fprintf(stderr, "%s\n", textUtf8);
 }
 
-bool HeadlessBackend::PeekMessage(Message& out) {
-    if (queue_.empty()) {
-        return false;
-    }
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
-}
+bool HeadlessBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
 
-void HeadlessBackend::PostQuitMessage() {
-    Message quit;
-    quit.type = MessageType::Quit;
-    queue_.push_back(std::move(quit));
-}
+void HeadlessBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 bool HeadlessBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!focus_) {
@@ -137,7 +126,7 @@ void HeadlessBackend::ApplyScript() {
             Message drop;
             drop.type = MessageType::DropFiles;
             drop.files = event.files;
-            queue_.push_back(std::move(drop));
+            queue_.Push(std::move(drop));
             break;
         }
         }
@@ -163,15 +152,16 @@ void HeadlessBackend::Present(const uint32_t* argb, int width, int height, int p
     }
 }
 
+// The mix runs on this thread, in AdvanceTime: no lock.
 SoundDevice* HeadlessBackend::OpenSoundDevice() {
-    loopback_ = OpenLoopbackSoundDevice(kAudioRate);
+    sound_ = NewSoundDevice(nullptr);
     audioFramesRendered_ = elapsedMs_ * kAudioRate / 1000;
-    return loopback_;
+    return sound_;
 }
 
 void HeadlessBackend::CloseSoundDevice(SoundDevice* device) {
-    if (device == loopback_) {
-        loopback_ = nullptr;
+    if (device == sound_) {
+        sound_ = nullptr;
     }
     platform::CloseSoundDevice(device);
 }

@@ -1,15 +1,16 @@
 // The headless back end: no window, a virtual clock in which a sleep advances time at once,
 // input and messages fed from a script, every presented frame kept in memory, and sound mixed
-// by OpenAL Soft's loopback device in step with the virtual clock. A replay goes through the
+// by the game's mixer in step with the virtual clock. A replay goes through the
 // very same game code as play.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/mixer/mixer.h"
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ struct ScriptEvent {
 
 class HeadlessBackend : public Backend {
 public:
-    static constexpr int kAudioRate = 44100;
+    static constexpr int kAudioRate = kMixRate;
 
     explicit HeadlessBackend(uint32_t startMs = 0, uint32_t workMs = 0);
     ~HeadlessBackend() override;
@@ -66,7 +67,7 @@ public:
     void SetKeys(const uint8_t keyState[256]);
     void SetKey(uint8_t code, bool down);
     void SetFocus(bool focus) { focus_ = focus; }
-    void PostMessage(Message message) { queue_.push_back(std::move(message)); }
+    void PostMessage(Message message) { queue_.Push(std::move(message)); }
     // What the pads hold (the d-pad, south button and stick part of the state).
     void SetPads(const PadState& pads);
     // A controller attached (at OpenController time) and its current state; unplugging
@@ -96,12 +97,12 @@ private:
     bool controllerPlugged_ = false;
     ControllerState controller_;
     PadState pads_;
-    std::deque<Message> queue_;
+    MessageQueue queue_;
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;
     std::vector<uint32_t> lastFrame_;
     std::function<void(int, const uint32_t*, int, int, int)> presentHook_;
-    SoundDevice* loopback_ = nullptr;
+    SoundDevice* sound_ = nullptr;
     bool captureAudio_ = false;
     uint64_t audioFramesRendered_ = 0;
     std::vector<int16_t> audio_;

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <iterator>
 
 #include "platform/file.h"
 
@@ -249,6 +248,10 @@ private:
 
 std::string At(uint32_t line, const std::string& reason) { return "line " + std::to_string(line) + ": " + reason; }
 
+std::string TooLarge() {
+    return At(1, "the file is larger than a replay can be (" + std::to_string(kReplayMaxBytes >> 20) + " MiB)");
+}
+
 // "end FRAMES CRC", or the reason it is not.
 std::string ParseEnd(const std::string& line, int frames, uint32_t crc) {
     const std::string head = std::string(kEndWord) + " ";
@@ -280,7 +283,7 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
         return false;
     }
     if (text.size() > kReplayMaxBytes) {
-        error = At(1, "the file is larger than a replay can be");
+        error = TooLarge();
         return false;
     }
     Reader reader(replay);
@@ -348,19 +351,12 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
-    // Read as a stream, so that a pipe serves as well as a file.
-    std::FILE* in = OpenFile(path.c_str(), "rb");
+    // A pipe serves as well as a file; neither is read past the largest replay.
     std::string text;
-    char chunk[65536];
-    size_t got = 0;
-    while (in && text.size() <= kReplayMaxBytes && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        text.append(chunk, got);
-    }
-    const bool read = in && !std::ferror(in) && (std::feof(in) || text.size() > kReplayMaxBytes);
-    if (in) std::fclose(in);
-    if (!read) {
-        error = path + ": cannot be read";
-        return false;
+    switch (ReadFileWithin(path.c_str(), kReplayMaxBytes, text)) {
+    case FileRead::Read: break;
+    case FileRead::CannotRead: error = path + ": cannot be read"; return false;
+    case FileRead::TooLarge: error = path + ": " + TooLarge(); return false;
     }
     if (!ParseReplay(text, replay, error)) {
         error = path + ": " + error;

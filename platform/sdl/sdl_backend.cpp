@@ -11,10 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "platform/audio.h"
+#include "platform/controller_axis.h"
 #include "platform/keys.h"
+#include "platform/picture.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/window_keys.h"
 
 namespace platform {
 
@@ -28,13 +32,6 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
     p.x = (outputWidth - p.w) / 2;
     p.y = (outputHeight - p.h) / 2;
     return p;
-}
-
-void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld) {
-    if (toggleEnterHeld || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
-        keyState[key::kReturn] = 0;
-        keyState[key::kNumpadEnter] = 0;
-    }
 }
 
 SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize)
@@ -125,10 +122,13 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
         std::fprintf(stderr, "perumia: cannot create the window (%s)\n", SDL_GetError());
         return false;
     }
-    if (iconBmp_ && iconBmpSize_ > 0) {
-        if (SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(iconBmp_, static_cast<int>(iconBmpSize_)), 1)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
+    // The icon is read by the game's own BMP reader, like every other picture.
+    Image icon;
+    if (iconBmp_ && DecodeBmp(std::vector<uint8_t>(iconBmp_, iconBmp_ + iconBmpSize_), icon)) {
+        if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                                                      icon.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
         }
     }
     // No SDL_RENDERER_PRESENTVSYNC, for the same reason as the hint above.
@@ -181,10 +181,6 @@ void SdlBackend::ToggleFullscreen() {
     }
 }
 
-static bool IsEnter(SDL_Scancode scancode) {
-    return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-}
-
 // Moves SDL's events into our queue as the game's messages. Only what the game acts on is
 // queued (the window's close, dropped files), so a frame's input events cost no allocation.
 void SdlBackend::PumpEvents() {
@@ -197,7 +193,7 @@ void SdlBackend::PumpEvents() {
         case SDL_QUIT: {
             Message destroy;
             destroy.type = MessageType::Destroy;
-            queue_.push_back(std::move(destroy));
+            queue_.Push(std::move(destroy));
             break;
         }
         case SDL_DROPBEGIN:
@@ -213,20 +209,20 @@ void SdlBackend::PumpEvents() {
                     Message drop;
                     drop.type = MessageType::DropFiles;
                     drop.files.emplace_back(event.drop.file);
-                    queue_.push_back(std::move(drop));
+                    queue_.Push(std::move(drop));
                 }
                 SDL_free(event.drop.file);
             }
             break;
         case SDL_DROPCOMPLETE:
             if (dropping_ && !pendingDrop_.files.empty()) {
-                queue_.push_back(std::move(pendingDrop_));
+                queue_.Push(std::move(pendingDrop_));
             }
             dropping_ = false;
             pendingDrop_ = Message{};
             break;
         case SDL_KEYDOWN:
-            if (IsEnter(event.key.keysym.scancode) && (event.key.keysym.mod & KMOD_ALT)) {
+            if (IsEnterKey(DikFromScancode(event.key.keysym.scancode)) && (event.key.keysym.mod & KMOD_ALT)) {
                 if (!event.key.repeat) {
                     ToggleFullscreen();
                 }
@@ -234,7 +230,7 @@ void SdlBackend::PumpEvents() {
             }
             break;
         case SDL_KEYUP:
-            if (IsEnter(event.key.keysym.scancode)) {
+            if (IsEnterKey(DikFromScancode(event.key.keysym.scancode))) {
                 toggleEnterHeld_ = false;
             }
             break;
@@ -252,19 +248,10 @@ bool SdlBackend::PeekMessage(Message& out) {
     if (queue_.empty()) {
         PumpEvents();
     }
-    if (queue_.empty()) {
-        return false;
-    }
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
+    return queue_.Pop(out);
 }
 
-void SdlBackend::PostQuitMessage() {
-    Message quit;
-    quit.type = MessageType::Quit;
-    queue_.push_back(std::move(quit));
-}
+void SdlBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!window_ || SDL_GetKeyboardFocus() != window_) {
@@ -302,12 +289,6 @@ bool SdlBackend::OpenController() {
     return joystick_ != nullptr;
 }
 
-// Axes reach the game in the range -6 to 6, as the input service asks of its controller.
-static int32_t ScaleAxis(Sint16 value) {
-    const double t = (static_cast<double>(value) + 32768.0) / 65535.0;
-    return static_cast<int32_t>(SDL_lround(-6.0 + 12.0 * t));
-}
-
 void SdlBackend::ReadPads(PadState& pads) {
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
         SDL_JoystickUpdate();
@@ -318,8 +299,8 @@ void SdlBackend::ReadPads(PadState& pads) {
     }
     pads.controllerRead = true;
     ControllerState& state = pads.controller;
-    state.x = SDL_JoystickNumAxes(joystick_) > 0 ? ScaleAxis(SDL_JoystickGetAxis(joystick_, 0)) : 0;
-    state.y = SDL_JoystickNumAxes(joystick_) > 1 ? ScaleAxis(SDL_JoystickGetAxis(joystick_, 1)) : 0;
+    state.x = SDL_JoystickNumAxes(joystick_) > 0 ? ControllerAxis(SDL_JoystickGetAxis(joystick_, 0)) : 0;
+    state.y = SDL_JoystickNumAxes(joystick_) > 1 ? ControllerAxis(SDL_JoystickGetAxis(joystick_, 1)) : 0;
     const int buttons = SDL_JoystickNumButtons(joystick_);
     for (int i = 0; i < 16; ++i) {
         state.buttons[i] = (i < buttons && SDL_JoystickGetButton(joystick_, i)) ? 0x80 : 0;
@@ -367,8 +348,8 @@ void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     }
 }
 
-SoundDevice* SdlBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(); }
+SoundDevice* SdlBackend::OpenSoundDevice() { return OpenSdlSound(); }
 
-void SdlBackend::CloseSoundDevice(SoundDevice* device) { platform::CloseSoundDevice(device); }
+void SdlBackend::CloseSoundDevice(SoundDevice* device) { CloseSdlSound(device); }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 #include "platform/sdl/gamepad.h"
 
@@ -23,10 +23,6 @@ struct FramePlacement {
     int x = 0, y = 0, w = 0, h = 0;
 };
 FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
-
-// Alt+Enter belongs to the window (fullscreen), never to the game: clears both Enter keys
-// while an Alt key is down, or while the Enter that toggled is still held after Alt let go.
-void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld);
 
 class SdlBackend : public Backend {
 public:
@@ -76,7 +72,7 @@ private:
     bool useRenderer_ = true;
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
-    std::deque<Message> queue_;
+    MessageQueue queue_;
     Message pendingDrop_;
     bool dropping_ = false;
 };

@@ -13,9 +13,13 @@
 #include <wasm_simd128.h>
 #endif
 
-#include "platform/audio.h"
+#include <AL/al.h>
+
+#include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
+#include "platform/web/web_audio.h"
+#include "platform/window_keys.h"
 
 // The page's side of the back end. Each function stands for one thing the browser does for the
 // game; the page (site/page.js) provides the hooks they call on Module. Their bodies are
@@ -51,21 +55,19 @@ EM_ASYNC_JS(void, web_sleep_until, (double until), {
     });
 });
 
-// One copy of the game per site: a Web Lock held until the page goes away. Where the browser
-// has no Web Locks the game runs, as the desktop game does where it finds no place for its lock.
+// The channel's port listens for messages, which would keep the whole game alive after it
+// ended: closed with the back end.
+EM_JS(void, web_close_wake_channel, (), {
+    if (Module.wakeChannel) Module.wakeChannel.port1.close();
+    Module.wakeChannel = null;
+});
+
+// One copy of the game per site: the page holds a Web Lock of this name for its games (a new
+// game keeps it, an ended one frees it) and says whether this game may run. A page that finds
+// the lock held elsewhere waits for it and starts a game of its own once it is freed. The
+// page's first game also waits here for the player's gesture, before any service exists.
 EM_ASYNC_JS(int, web_acquire_lock, (const char* nameUtf8), {
-    const name = UTF8ToString(nameUtf8);
-    if (!navigator.locks) return 1;
-    return await new Promise((resolve) => {
-        navigator.locks.request(name, {ifAvailable: true}, (lock) => {
-            if (!lock) {
-                resolve(0);
-                return undefined;
-            }
-            resolve(1);
-            return new Promise(() => {});  // held for the life of the page
-        }).catch(() => resolve(1));
-    });
+    return (await Module.acquireLock(UTF8ToString(nameUtf8))) ? 1 : 0;
 });
 
 // A modal dialog with the text and an OK button; returns when the player has closed it.
@@ -79,6 +81,22 @@ EM_JS(void, web_show_window, (), { Module.showWindow(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.toggleFullscreen(); });
 EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; });
 
+// Whether the player muted the page's sound (a setting the page keeps on the device).
+EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
+
+// Emscripten's OpenAL makes an AudioContext for each context and never closes it: the page
+// would keep one running for every game it played. Kept when the device opens, closed with it,
+// once the listeners it left on the page to resume the sound at the player's next key, click
+// or touch are let go (the page sets each off once): each would keep this whole program alive.
+EM_JS(void, web_keep_audio_context, (), { Module.audioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
+EM_JS(void, web_close_audio_context, (), {
+    const context = Module.audioContext;
+    Module.audioContext = null;
+    if (!context) return;
+    Module.releaseResumeListeners();
+    context.close();
+});
+
 // Puts the frame (bytes R, G, B, A) on the canvas.
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
     Module.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, frame);
@@ -90,8 +108,6 @@ namespace platform {
 namespace {
 
 WebBackend* g_web = nullptr;
-
-bool IsEnter(uint8_t code) { return code == key::kReturn || code == key::kNumpadEnter; }
 
 // Keys the browser keeps for itself, though the game reads them too: Tab (the way out of the
 // game, and out of the frame of a page that embeds it), the function keys (reload, full
@@ -153,6 +169,7 @@ WebBackend::~WebBackend() {
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     delete[] rgba_;
+    web_close_wake_channel();
     if (g_web == this) g_web = nullptr;
 }
 
@@ -185,32 +202,22 @@ void WebBackend::MessageBox(const char* textUtf8) {
     web_message_box(textUtf8);
 }
 
-void WebBackend::Push(Message&& message) {
-    if (queueCount_ == kQueueSize) return;  // a full queue drops the newest, as a system queue would
-    queue_[(queueHead_ + queueCount_) % kQueueSize] = std::move(message);
-    ++queueCount_;
-}
+bool WebBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
 
-bool WebBackend::PeekMessage(Message& out) {
-    if (queueCount_ == 0) return false;
-    out = std::move(queue_[queueHead_]);
-    queue_[queueHead_] = Message{};
-    queueHead_ = (queueHead_ + 1) % kQueueSize;
-    --queueCount_;
-    return true;
-}
+void WebBackend::PostQuitMessage() { queue_.PushQuit(); }
 
-void WebBackend::PostQuitMessage() {
-    Message quit;
-    quit.type = MessageType::Quit;
-    Push(std::move(quit));
+// The page's New game ends the game as closing the window does.
+void WebBackend::CloseWindow() {
+    Message destroy;
+    destroy.type = MessageType::Destroy;
+    queue_.Push(std::move(destroy));
 }
 
 void WebBackend::DropFiles(const char* const* names, int count) {
     Message drop;
     drop.type = MessageType::DropFiles;
     for (int i = 0; i < count; ++i) drop.files.emplace_back(names[i]);
-    if (!drop.files.empty()) Push(std::move(drop));
+    if (!drop.files.empty()) queue_.Push(std::move(drop));
 }
 
 int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self) {
@@ -218,7 +225,7 @@ int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*
     const uint8_t code = DikFromKeyCodeName(event->code);
     if (code == 0) return 0;
     if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
-        if (IsEnter(code) && event->altKey) {
+        if (IsEnterKey(code) && event->altKey) {
             // Alt+Enter belongs to the window (fullscreen), never to the game.
             if (!event->repeat) web_toggle_fullscreen();
             b.toggleEnterHeld_ = true;
@@ -228,7 +235,7 @@ int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*
         b.pressed_[code] = key::kHeld;
     } else {
         b.down_[code] = 0;
-        if (IsEnter(code)) b.toggleEnterHeld_ = false;
+        if (IsEnterKey(code)) b.toggleEnterHeld_ = false;
     }
     return BrowserKeeps(*event, code) ? 0 : 1;
 }
@@ -260,10 +267,7 @@ bool WebBackend::ReadKeyboard(uint8_t keyState[256]) {
     // A key pressed and let go again between two reads still reads as down for one read.
     for (int i = 0; i < 256; ++i) keyState[i] = down_[i] | pressed_[i];
     std::memset(pressed_, 0, sizeof pressed_);
-    if (toggleEnterHeld_ || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
-        keyState[key::kReturn] = 0;
-        keyState[key::kNumpadEnter] = 0;
-    }
+    MaskWindowKeys(keyState, toggleEnterHeld_);
     return true;
 }
 
@@ -286,12 +290,6 @@ bool WebBackend::OpenController() {
     return false;
 }
 
-// Axes reach the game in the range -6 to 6, as the input service asks of its controller.
-static int32_t ScaleAxis(int16_t value) {
-    const double t = (static_cast<double>(value) + 32768.0) / 65535.0;
-    return static_cast<int32_t>(std::lround(-6.0 + 12.0 * t));
-}
-
 // Every pad the browser lays out in the standard way plays, all together; the first pad
 // opened is read besides as the controller.
 void WebBackend::ReadPads(PadState& pads) {
@@ -309,8 +307,8 @@ void WebBackend::ReadPads(PadState& pads) {
         auto button = [&](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
         if (i == controllerIndex_) {
             pads.controllerRead = true;
-            pads.controller.x = pad.numAxes > 0 ? ScaleAxis(StickValue(pad.axis[0])) : 0;
-            pads.controller.y = pad.numAxes > 1 ? ScaleAxis(StickValue(pad.axis[1])) : 0;
+            pads.controller.x = pad.numAxes > 0 ? ControllerAxis(StickValue(pad.axis[0])) : 0;
+            pads.controller.y = pad.numAxes > 1 ? ControllerAxis(StickValue(pad.axis[1])) : 0;
             for (int b = 0; b < 16; ++b) pads.controller.buttons[b] = button(b) ? key::kHeld : 0;
         }
         // Only a pad in the standard layout has a known d-pad and south button.
@@ -335,12 +333,29 @@ void WebBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     for (int y = 0; y < height; ++y) ToCanvasOrder(argb + y * pitch, rgba_ + y * width, width);
     ++framesShown_;
     web_present(reinterpret_cast<const uint8_t*>(rgba_), width, height, framesShown_);
+    PumpWebSound();
 }
 
-// Emscripten's OpenAL plays a stereo buffer's channels straight to the outputs.
-SoundDevice* WebBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(true); }
+SoundDevice* WebBackend::OpenSoundDevice() {
+    SoundDevice* device = OpenWebSound();
+    if (!device) return nullptr;
+    soundOpen_ = true;
+    web_keep_audio_context();
+    SetMuted(web_sound_muted() != 0);
+    return device;
+}
 
-void WebBackend::CloseSoundDevice(SoundDevice* device) { platform::CloseSoundDevice(device); }
+void WebBackend::CloseSoundDevice(SoundDevice* device) {
+    CloseWebSound(device);
+    soundOpen_ = false;
+    web_close_audio_context();
+}
+
+// Muting turns the whole output down (the listener's gain, which the game never sets), so the
+// game plays and times its sounds exactly as it would be heard.
+void WebBackend::SetMuted(bool muted) {
+    if (soundOpen_) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
 
 }  // namespace platform
 
@@ -349,6 +364,14 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_drop_files(int count, const char* const* names) {
     if (platform::g_web) platform::g_web->DropFiles(names, count);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_close_window() {
+    if (platform::g_web) platform::g_web->CloseWindow();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int muted) {
+    if (platform::g_web) platform::g_web->SetMuted(muted != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_clock_ms() { return platform::g_web ? platform::g_web->TimeGetTime() : 0; }

@@ -1,10 +1,11 @@
 // The browser back end: the page's canvas, keys, focus and pads through Emscripten's html5
-// API, the page's clock, sound through Emscripten's OpenAL on Web Audio. The game's blocking
+// API, the page's clock, the game's mix streamed to Web Audio. The game's blocking
 // loop runs as it is: every Sleep hands the browser back its event loop (Asyncify).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/message_queue.h"
 #include "platform/platform.h"
 
 struct EmscriptenKeyboardEvent;
@@ -42,6 +43,12 @@ public:
     // Called by the page: what its touch controls hold (stick axes from -1 to 1).
     void SetTouchPad(bool south, double stickX, double stickY);
 
+    // Called by the page: its New game closes the window, as the player closes the desktop's.
+    void CloseWindow();
+
+    // Called by the page: its mute toggle; also asked of the page when the sound device opens.
+    void SetMuted(bool muted);
+
     // Called by the page: files dropped on it, by name, one message for one drop.
     void DropFiles(const char* const* names, int count);
 
@@ -50,10 +57,8 @@ public:
 private:
     static int OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static int OnFocus(int eventType, const EmscriptenFocusEvent* event, void* self);
-    void Push(Message&& message);
     void SetFocused(bool focused);
 
-    static constexpr int kQueueSize = 16;
     static constexpr int kFrameWidth = 640, kFrameHeight = 480;
 
     double clockOffset_ = 0;  // whole milliseconds added to the page's clock
@@ -62,12 +67,12 @@ private:
     bool toggleEnterHeld_ = false;
     uint8_t down_[256] = {};     // keys down now
     uint8_t pressed_[256] = {};  // keys that went down since the last read
-    Message queue_[kQueueSize];
-    int queueHead_ = 0, queueCount_ = 0;
+    MessageQueue queue_;
     uint32_t* rgba_ = nullptr;  // the frame in the canvas's byte order, kFrameWidth x kFrameHeight
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;
     PadState touchPad_;
+    bool soundOpen_ = false;
 };
 
 }  // namespace platform

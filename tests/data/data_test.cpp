@@ -42,12 +42,6 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | (U1
 platform::Image Load(const fs::path& path) {
     platform::Image image;
     EXPECT_TRUE(platform::LoadBmp(path.c_str(), image)) << path;
-    // The WebAssembly build's decoding, without SDL2: the very same pixels.
-    platform::Image portable;
-    EXPECT_TRUE(platform::LoadBmpWithoutSdl(path.c_str(), portable)) << path;
-    EXPECT_EQ(portable.width, image.width) << path;
-    EXPECT_EQ(portable.height, image.height) << path;
-    EXPECT_TRUE(portable.pixels == image.pixels) << path;
     return image;
 }
 
@@ -319,10 +313,9 @@ TEST(Icon, SixteenColourBmpAndItsEnlargedPng) {
     EXPECT_EQ(U16(bmp, 28), 4u);
     EXPECT_EQ(U32(bmp, 46), 16u);
 
-    const fs::path copy = fs::temp_directory_path() / "perumia_icon_test.bmp";
-    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
-    const platform::Image icon = Load(copy);
-    fs::remove(copy);
+    // Decoded as the window decodes it for its icon.
+    platform::Image icon;
+    ASSERT_TRUE(platform::DecodeBmp(bmp, icon));
     ASSERT_EQ(icon.width, 32);
     ASSERT_EQ(icon.height, 32);
 

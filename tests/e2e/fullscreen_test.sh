@@ -3,24 +3,14 @@
 # on black on a 1920 x 1080 screen, and back to the 640 x 480 window. A bare X server has no
 # window manager to carry out a fullscreen request, so a least one stands in.
 # Usage: fullscreen_test.sh BUILD_DIR FULLSCREEN_WM_TOOL
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 wm_tool="$2"
 game="$build/perumia"
-work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null
-export XDG_RUNTIME_DIR="$work"
-. "$(dirname "$0")/lib.sh"
 
 start_xvfb 1920x1080x24
+start_sound_card /dev/null
 "$wm_tool" 2>"$work/wm.err" &
-wm=$!
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"
-}
-trap cleanup EXIT
 for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 
 geometry_is() {  # geometry_is WINDOW "X,Y" "WxH": waits up to 3 s for it
@@ -69,7 +59,6 @@ import -window root "$work/window.png"
 
 tap Escape
 await_exit "$game_pid" "Escape did not end the game"
-game_pid=""
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
 
 if [ "$failures" -eq 0 ]; then echo "fullscreen test passed"; else cat "$work"/*.err; fi

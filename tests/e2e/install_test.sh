@@ -2,12 +2,9 @@
 # Installs the game into a prefix of its own and starts the installed command from another
 # folder under Xvfb: it must find its data beside its real executable, and leave on Escape.
 # Usage: install_test.sh BUILD_DIR
-set -u
-build="$1"
-work="$(mktemp -d)"
-prefix="$work/prefix"
-export ALSOFT_DRIVERS=null XDG_RUNTIME_DIR="$work"
 . "$(dirname "$0")/lib.sh"
+build="$1"
+prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 for f in bin/perumia bin/perumia-headless lib/perumia/perumia lib/perumia/perumia-headless \
@@ -19,7 +16,7 @@ done
 grep -qx "Exec=$prefix/bin/perumia" "$prefix/share/applications/perumia.desktop" || fail "desktop entry: wrong Exec"
 
 start_xvfb 1024x768x24
-trap 'kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+start_sound_card /dev/null
 
 (cd / && exec "$prefix/bin/perumia") 2>"$work/game.err" &
 game=$!

@@ -1,5 +1,11 @@
-# Shared by the end-to-end tests: a private X server, finding the game's window, key presses
-# and reading screenshots. Source it after setting `work` to a fresh temporary folder.
+# Shared by the end-to-end tests: their temporary folder, a private X server, a sound card,
+# finding the game's window, key presses and reading screenshots. Sourced first: it makes `work`, a fresh
+# temporary folder, and at exit ends every process the test started and removes the folder.
+set -u
+work="$(mktemp -d)"
+export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
+cleanup() { pkill -P $$ 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -19,6 +25,29 @@ start_xvfb() {
     echo "FAIL: Xvfb serves no client on $DISPLAY"
     exit 1
 }
+
+# A sound card for the machine: ALSA's default device (found through HOME's .asoundrc, as a
+# player's is) is its file plugin writing into a pipe, which a reader drains in real time into
+# FILE (raw 16-bit stereo, as the game's SDL device plays it), so that SDL's audio thread is
+# paced as by a card. The reader holds the pipe open from the first game on, for every game
+# after it; its pid is left in `card`, for stop_sound_card.
+start_sound_card() {  # FILE
+    mkfifo "$work/card" || return 1
+    cat >"$work/.asoundrc" <<EOF
+pcm.!default {
+    type file
+    slave.pcm "null"
+    file "$work/card"
+    format "raw"
+}
+EOF
+    export HOME="$work"
+    # 100 ms of sound a read, a read every 100 ms.
+    (exec 3<"$work/card" || exit 1
+     while :; do dd bs=17640 count=1 iflag=fullblock status=none <&3 >>"$1"; sleep 0.1; done) &
+    card=$!
+}
+stop_sound_card() { [ -n "${card:-}" ] && kill "$card" 2>/dev/null; }
 
 # The window of a process, checked by its caption (_NET_WM_NAME: the UTF-8 one); up to 30 s
 # on a busy machine. xprop prints the caption as text only in a UTF-8 locale (octal escapes

@@ -11,9 +11,8 @@
 
 #include "app/app.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/headless_runner.h"
+#include "shell/game_options.h"
 #include "shell/program.h"
-#include "shell/replay_session.h"
 
 namespace {
 
@@ -26,14 +25,12 @@ constexpr int kViewerFrom = 5, kViewerTo = 85;  // what a viewer presses
 
 class PadHand : public FrameObserver {
 public:
-    PadHand(const platform::SdlBackend& backend, FrameObserver* log, bool watching)
-        : backend_(backend), log_(log), watching_(watching) {}
+    PadHand(const platform::SdlBackend& backend, bool watching) : backend_(backend), watching_(watching) {}
     ~PadHand() override {
         if (pad_) SDL_JoystickClose(pad_);
     }
 
-    void AfterCues(const int* cues, int cueCount) override {
-        if (log_) log_->AfterCues(cues, cueCount);
+    void AfterCues(const int*, int) override {
         if (!pad_) Plug();
         if (!pad_) return;
         if (since_ < 0 && SDL_GetKeyboardFocus() == backend_.window()) since_ = 0;
@@ -78,7 +75,6 @@ private:
     }
 
     const platform::SdlBackend& backend_;
-    FrameObserver* log_;
     bool watching_;
     SDL_Joystick* pad_ = nullptr;
     int since_ = -1;
@@ -93,28 +89,11 @@ int main(int argc, char** argv) {
     }
     GameOptions options;
     std::string error;
-    if (!ParseGameArgs(argc - 1, argv + 1, options, error)) {
+    if (!ParseGameArgs(argc - 1, argv + 1, true, options, error)) {
         std::fprintf(stderr, "pad_player: %s\n", error.c_str());
         return 2;
     }
-    ReplaySession session;
-    if (!session.Open(options.recordPath, options.replayPath, error)) {
-        std::fprintf(stderr, "pad_player: %s\n", error.c_str());
-        return 2;
-    }
-    std::FILE* log = options.logPath.empty() ? nullptr : std::fopen(options.logPath.c_str(), "wb");
-    if (!options.logPath.empty() && !log) {
-        std::fprintf(stderr, "pad_player: cannot write the log %s\n", options.logPath.c_str());
-        return 2;
-    }
-    FrameObserver* replayLog = log ? NewReplayLog(log) : nullptr;
     platform::SdlBackend backend(nullptr, 0);
-    PadHand hand(backend, replayLog, !options.replayPath.empty());
-    platform::InstallBackend(&session.Wrap(backend));
-    int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), argv[1], &hand);
-    if (!session.Finish() && code == 0) code = 1;
-    delete replayLog;
-    if (log) std::fclose(log);
-    platform::InstallBackend(nullptr);
-    return code;
+    PadHand hand(backend, !options.replayPath.empty());
+    return RunGame(options, backend, argv[1], &hand);
 }

@@ -4,18 +4,13 @@
 # changed; replayed headless it logs the same, line for line; watched in the window while the
 # pad plays again, it logs the same too: the pad steers nothing.
 # Usage: replay_pad_test.sh BUILD_DIR PAD_PLAYER
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 player="$2"
 headless="$build/perumia-headless"
-work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null          # no sound card needed
-export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-. "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768x24
-cleanup() { pkill -P $$ pad_player 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+start_sound_card /dev/null
 
 # Runs pad_player with OPTIONS... in a window it gives the focus; leaves its exit code in `code`.
 play() {

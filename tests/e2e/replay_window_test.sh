@@ -3,14 +3,10 @@
 # log; replayed headless it logs the same, line for line; replayed in the window it shows the
 # very frames the headless replay draws, whatever keys the viewer presses; Escape leaves it.
 # Usage: replay_window_test.sh BUILD_DIR
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 game="$build/perumia"
 headless="$build/perumia-headless"
-work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null          # no sound card needed
-export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-. "$(dirname "$0")/lib.sh"
 
 # The shots wait for the game's log, not for the clock, so that a busy machine shoots the
 # same frames: until FILE has N lines, up to 20 s.
@@ -20,8 +16,7 @@ await_lines() {  # FILE N
 }
 
 start_xvfb 1024x768x24
-cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+start_sound_card /dev/null
 
 # --- a player's game: walk up to the top belt, reverse it, walk to the left one, reverse it,
 # give up, leave ---

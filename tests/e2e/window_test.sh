@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# The real game in a real window under Xvfb, driven by XTEST key presses through xdotool.
+# The real game in a real window under Xvfb, driven by XTEST key presses through xdotool, its
+# sound played through ALSA into a file.
 # Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL
-set -u
+. "$(dirname "$0")/lib.sh"
 build="$1"
 close_window="$2"
 game="$build/perumia"
-work="$(mktemp -d)"
-export ALSOFT_DRIVERS=null          # no sound card needed
-export XDG_RUNTIME_DIR="$work"      # a lock of our own, apart from any game the user runs
-. "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768x24
-cleanup() { pkill -P $$ perumia 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+start_sound_card "$work/sound.raw"
+
+# The byte offset of the first frame of raw 16-bit stereo in FILE, from byte FROM on, that is not
+# silence.
+first_sound() {  # FILE FROM
+    od -An -v -tx4 -w4 -j "$2" "$1" | awk -v from="$2" '$1 != "00000000" { print from + 4 * (NR - 1); exit }'
+}
 
 # --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
 "$game" 2>"$work/first.err" &
@@ -22,6 +24,20 @@ win="$(find_window "$first" 'ぺるみあ')"
 geometry="$(xdotool getwindowgeometry "$win")"
 echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
 echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+# The window's icon is the game's 32 x 32 picture, the one the menus show enlarged (every pixel
+# an 8 x 8 block there): the same colour wherever that one is not see-through.
+read -r -a icon <<<"$(xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,//g')"
+if [ "${icon[0]:-} ${icon[1]:-} ${#icon[@]}" != "32 32 1026" ]; then
+    fail "no 32 x 32 window icon: ${icon[*]:0:3}"
+else
+    read -r -d "" -a menu < <(convert "$build/data/perumia.png" -sample 32x32 -depth 8 rgba:- | od -An -v -tu1)
+    wrong=0
+    for i in $(seq 0 1023); do
+        r=${menu[4 * i]} g=${menu[4 * i + 1]} b=${menu[4 * i + 2]} a=${menu[4 * i + 3]}
+        [ "$a" = 255 ] && [ "${icon[2 + i]}" != $((0xFF000000 | r << 16 | g << 8 | b)) ] && wrong=$((wrong + 1))
+    done
+    [ "$wrong" -eq 0 ] || fail "$wrong pixels of the window icon differ from the game's icon"
+fi
 xdotool windowfocus --sync "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
@@ -56,6 +72,25 @@ import -window root -crop 640x480+160+120 +repage "$work/over.png"
 tap Escape
 await_exit "$first" "Escape did not end the game"
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
+
+# --- the sound that reached the card: the music from the first frame on, sample for sample
+# what the headless runner's mix writes (nothing else sounds in a game's first seconds) ---
+sleep 1  # what is still in the pipe
+"$build/perumia-headless" --frames 200 --audio "$work/reference.wav" || fail "headless reference run"
+played="$(first_sound "$work/sound.raw" 0)"
+mixed="$(first_sound "$work/reference.wav" 44)"
+if [ -z "$played" ]; then
+    fail "no sound reached the card ($(stat -c %s "$work/sound.raw" 2>/dev/null || echo no) bytes)"
+else
+    length=$(($(stat -c %s "$work/sound.raw") - played))
+    [ "$length" -gt $((2 * 44100 * 4)) ] && length=$((2 * 44100 * 4))
+    [ "$length" -ge $((44100 * 4)) ] || fail "under a second of music reached the card ($length bytes)"
+    cmp -s -n "$length" -i "$played:$mixed" "$work/sound.raw" "$work/reference.wav" ||
+        fail "the card played other samples than the mix ($(cmp -n "$length" -i "$played:$mixed" "$work/sound.raw" "$work/reference.wav"))"
+    peak="$(od -An -v -td2 -j "$played" -N "$length" "$work/sound.raw" |
+        awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }')"
+    [ "$peak" -gt 4000 ] || fail "the music is not audible: its loudest sample is $peak"
+fi
 
 # --- closing the window ends the game with 0 ---
 "$game" 2>"$work/third.err" &

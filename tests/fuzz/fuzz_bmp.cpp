@@ -62,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     draw->LoadTexture(1, path, kSide, kSide, kKey);
     TextureSlot& slot = draw->textures[1];
     FUZZ_CHECK(loaded == (slot.texture != nullptr));
-    // The decoding without SDL2 (the WebAssembly build's) agrees on every file.
-    platform::Image portable;
-    FUZZ_CHECK(platform::LoadBmpWithoutSdl(path, portable) == loaded);
     if (!loaded) return 0;
-    FUZZ_CHECK(portable.width == image.width && portable.height == image.height && portable.pixels == image.pixels);
 
     FUZZ_CHECK(image.width >= 1 && image.width <= 16384 && image.height >= 1 && image.height <= 16384);
     FUZZ_CHECK(image.pixels.size() == size_t(image.width) * size_t(image.height));

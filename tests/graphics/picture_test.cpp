@@ -1,4 +1,6 @@
 // Pictures: BMP decoding and its checks, and LoadTexture's colour key, alpha and resizing.
+#include <cstdlib>
+
 #include "support.h"
 
 using gfxtest::BmpSpec;
@@ -49,21 +51,19 @@ TEST(Picture, DecodesEveryDepthTheGameUses) {
         {"32 bits with alpha", Direct(32, 4, 3, [](int i) { return uint32_t(i % 3 * 0x7F) << 24 | Colour(i); }), true},
         {"32 bits without alpha", Direct(32, 4, 3, Colour), false},
     };
-    // SDL2's decoding and the one the WebAssembly build uses give the same pixels.
-    for (auto* load : {platform::LoadBmp, platform::LoadBmpWithoutSdl})
-        for (const DecodeCase& c : cases) {
-            std::string path = WriteFixture("decode.bmp", MakeBmp(c.spec));
-            platform::Image image;
-            ASSERT_TRUE(load(path.c_str(), image)) << c.name;
-            ASSERT_EQ(image.width, c.spec.width);
-            ASSERT_EQ(image.height, c.spec.height);
-            for (size_t i = 0; i < c.spec.pixels.size(); ++i) {
-                uint32_t p = c.spec.pixels[i];
-                uint32_t rgb = c.spec.bpp <= 8 ? c.spec.palette[p] : p & 0x00FFFFFFu;
-                uint32_t alpha = c.keepsAlpha ? p & 0xFF000000u : 0xFF000000u;
-                ASSERT_EQ(image.pixels[i], alpha | rgb) << c.name << " pixel " << i;
-            }
+    for (const DecodeCase& c : cases) {
+        std::string path = WriteFixture("decode.bmp", MakeBmp(c.spec));
+        platform::Image image;
+        ASSERT_TRUE(platform::LoadBmp(path.c_str(), image)) << c.name;
+        ASSERT_EQ(image.width, c.spec.width);
+        ASSERT_EQ(image.height, c.spec.height);
+        for (size_t i = 0; i < c.spec.pixels.size(); ++i) {
+            uint32_t p = c.spec.pixels[i];
+            uint32_t rgb = c.spec.bpp <= 8 ? c.spec.palette[p] : p & 0x00FFFFFFu;
+            uint32_t alpha = c.keepsAlpha ? p & 0xFF000000u : 0xFF000000u;
+            ASSERT_EQ(image.pixels[i], alpha | rgb) << c.name << " pixel " << i;
         }
+    }
     // Rows stored top row first read the same.
     BmpSpec topDown = Direct(24, 3, 4, Colour);
     topDown.topDown = true;
@@ -71,6 +71,161 @@ TEST(Picture, DecodesEveryDepthTheGameUses) {
     ASSERT_TRUE(platform::LoadBmp(WriteFixture("topdown.bmp", MakeBmp(topDown)).c_str(), image));
     EXPECT_EQ(image.pixels[0], 0xFF000000u | Colour(0));
     EXPECT_EQ(image.pixels[11], 0xFF000000u | Colour(11));
+}
+
+namespace {
+
+// Pictures given pixel by pixel (0xAARRGGBB, top row first), which ImageMagick writes as BMP
+// files at test time in each depth and header version the loader takes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool alpha = false;  // written with an alpha channel
+};
+
+Picture MakePicture(int width, int height, bool alpha, uint32_t (*pixel)(int x, int y)) {
+    Picture p{width, height, {}, alpha};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels.push_back(pixel(x, y));
+    return p;
+}
+
+// The picture as a PAM file, which ImageMagick reads as it is.
+std::vector<uint8_t> Pam(const Picture& p) {
+    const std::string header = "P7\nWIDTH " + std::to_string(p.width) + "\nHEIGHT " + std::to_string(p.height) +
+                               (p.alpha ? "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                        : "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
+    std::vector<uint8_t> b(header.begin(), header.end());
+    for (uint32_t c : p.pixels) {
+        b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        if (p.alpha) b.push_back(uint8_t(c >> 24));
+    }
+    return b;
+}
+
+// Runs ImageMagick's convert; false (with its output in the test's log) when it fails.
+bool Convert(const std::string& arguments) {
+    const std::string command = "convert " + arguments + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command << " (ImageMagick: scripts/setup.sh installs it)";
+    return status == 0;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// clang-format off
+const uint32_t kSeven[7] = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF123456u, 0xFF800080u};
+// clang-format on
+const Picture kTwoColours = MakePicture(13, 3, false, [](int x, int y) {
+    return (x * 3 + y) % 5 < 2 ? 0xFF2060A0u : 0xFFE0C010u;
+});
+const Picture kSevenColours = MakePicture(7, 5, false, [](int x, int y) { return kSeven[(x + 2 * y) % 7]; });
+const Picture kFortyFiveColours = MakePicture(9, 5, false, [](int x, int y) {
+    return 0xFF000000u | (uint32_t(x * 5 + y) * 0x050B13u & 0x00FFFFFFu);
+});
+const Picture kTranslucent = MakePicture(3, 2, true, [](int x, int y) {
+    const uint32_t alpha[3] = {0x00, 0x80, 0xFF};
+    return alpha[(x + y) % 3] << 24 | (uint32_t(x * 0x3F1D07 + y * 0x0B2F53) & 0x00FFFFFFu);
+});
+const Picture kAllClear = MakePicture(4, 3, true, [](int x, int y) {
+    return uint32_t(x * 0x2A0B05 + y * 0x013F71) & 0x00FFFFFFu;
+});
+const Picture kOpaqueWithAlpha = MakePicture(5, 2, true, [](int x, int y) {
+    return 0xFF000000u | (uint32_t(x * 0x112233 + y * 0x405060) & 0x00FFFFFFu);
+});
+
+struct MadeCase {
+    const char* name;
+    const Picture& picture;
+    const char* options;  // convert's: the kind of picture, the header's version
+    const char* format;   // convert's name for the file format
+    uint32_t headerSize;
+    int bpp;
+};
+
+}  // namespace
+
+TEST(Picture, LoadsWhatImageMagickWritesToTheSamePixels) {
+    // -compress None: ImageMagick compresses 8 bits by default, which the loader refuses.
+    // -intent undefined: with no rendering intent to store, ImageMagick writes the V4 header.
+    const MadeCase cases[] = {
+        {"1 bit, core header", kTwoColours, "-type Palette", "BMP2", 12, 1},
+        {"1 bit", kTwoColours, "-type Palette", "BMP3", 40, 1},
+        {"1 bit, V4", kTwoColours, "-type Palette -intent undefined", "BMP", 108, 1},
+        {"1 bit, V5", kTwoColours, "-type Palette", "BMP", 124, 1},
+        {"4 bits, core header", kSevenColours, "-type Palette", "BMP2", 12, 4},
+        {"4 bits", kSevenColours, "-type Palette", "BMP3", 40, 4},
+        {"4 bits, V4", kSevenColours, "-type Palette -intent undefined", "BMP", 108, 4},
+        {"4 bits, V5", kSevenColours, "-type Palette", "BMP", 124, 4},
+        {"8 bits, core header", kFortyFiveColours, "-type Palette -compress None", "BMP2", 12, 8},
+        {"8 bits", kFortyFiveColours, "-type Palette -compress None", "BMP3", 40, 8},
+        {"8 bits, V4", kFortyFiveColours, "-type Palette -compress None -intent undefined", "BMP", 108, 8},
+        {"8 bits, V5", kFortyFiveColours, "-type Palette -compress None", "BMP", 124, 8},
+        {"24 bits, core header", kFortyFiveColours, "-type TrueColor", "BMP2", 12, 24},
+        {"24 bits", kFortyFiveColours, "-type TrueColor", "BMP3", 40, 24},
+        {"24 bits, V4", kFortyFiveColours, "-type TrueColor -intent undefined", "BMP", 108, 24},
+        {"24 bits, V5", kFortyFiveColours, "-type TrueColor", "BMP", 124, 24},
+        {"32 bits with alpha", kTranslucent, "-type TrueColorAlpha -define bmp3:alpha=true", "BMP3", 40, 32},
+        {"32 bits with alpha, V4", kTranslucent, "-type TrueColorAlpha -intent undefined", "BMP", 108, 32},
+        {"32 bits with alpha, V5", kTranslucent, "-type TrueColorAlpha", "BMP", 124, 32},
+        {"32 bits, all opaque, V5", kOpaqueWithAlpha, "-type TrueColorAlpha", "BMP", 124, 32},
+        // Alpha 0 everywhere: a picture that never meant its fourth byte, read as opaque.
+        {"32 bits, all clear", kAllClear, "-type TrueColorAlpha -define bmp3:alpha=true", "BMP3", 40, 32},
+    };
+    for (const MadeCase& c : cases) {
+        const std::string source = WriteFixture("magick.pam", Pam(c.picture));
+        for (bool topDown : {false, true}) {
+            // The core header has no top-down form.
+            if (topDown && c.headerSize == 12) continue;
+            const std::string name = std::string(c.name) + (topDown ? ", top-down" : "");
+            // ImageMagick writes rows bottom-up: the picture flipped, with its height negated,
+            // is the picture stored top-down.
+            const std::string path = WriteFixture("magick.bmp", {});
+            ASSERT_TRUE(Convert("'" + source + "' " + c.options + (topDown ? " -flip " : " ") + c.format + ":'" +
+                                path + "'"))
+                << name;
+            std::vector<uint8_t> file = ReadAll(path);
+            ASSERT_GE(file.size(), 30u) << name;
+            // ImageMagick wrote what the case is about.
+            ASSERT_EQ(gfxtest::Read32(file, 14), c.headerSize) << name;
+            ASSERT_EQ(gfxtest::Read16(file, c.headerSize == 12 ? 24 : 28), uint32_t(c.bpp)) << name;
+            if (c.headerSize != 12) {
+                ASSERT_EQ(gfxtest::Read32(file, 30), c.bpp == 32 && c.headerSize > 40 ? 3u : 0u) << name;
+            }
+            if (topDown) {
+                gfxtest::Patch32(file, 22, uint32_t(-c.picture.height));
+                WriteFixture("magick.bmp", file);
+            }
+
+            bool anyAlpha = false;
+            for (uint32_t p : c.picture.pixels) anyAlpha = anyAlpha || (p >> 24) != 0;
+            platform::Image image;
+            ASSERT_TRUE(platform::LoadBmp(path.c_str(), image)) << name;
+            ASSERT_EQ(image.width, c.picture.width) << name;
+            ASSERT_EQ(image.height, c.picture.height) << name;
+            for (size_t i = 0; i < c.picture.pixels.size(); ++i) {
+                const uint32_t p = c.picture.pixels[i];
+                const uint32_t expected = c.bpp == 32 && anyAlpha ? p : 0xFF000000u | p;
+                ASSERT_EQ(image.pixels[i], expected) << name << " pixel " << i;
+            }
+        }
+    }
+    // What ImageMagick writes that the loader never took: run-length encoded pixels (its
+    // default for 8 bits).
+    const std::string source = WriteFixture("magick.pam", Pam(kFortyFiveColours));
+    const std::string path = WriteFixture("magick.bmp", {});
+    ASSERT_TRUE(Convert("'" + source + "' -type Palette BMP3:'" + path + "'"));
+    ASSERT_EQ(gfxtest::Read32(ReadAll(path), 30), 1u);  // BI_RLE8
+    platform::Image image;
+    EXPECT_FALSE(platform::LoadBmp(path.c_str(), image));
 }
 
 struct BadCase {
@@ -118,7 +273,6 @@ TEST(Picture, RejectsBrokenAndLyingFiles) {
         std::string path = WriteFixture("bad.bmp", c.bytes);
         platform::Image image;
         EXPECT_FALSE(platform::LoadBmp(path.c_str(), image)) << c.name;
-        EXPECT_FALSE(platform::LoadBmpWithoutSdl(path.c_str(), image)) << c.name;
 
         Scene s;
         s.draw.LoadTexture(12, path.c_str(), 128, 128, 0);

@@ -84,6 +84,19 @@ TEST_F(KeyNames, MissingFileLeavesEveryEntryEmpty) {
     for (int e = 0; e < kKeyNameCount; ++e) ASSERT_EQ(names[e][0], 0) << e;
 }
 
+// A file of the largest size is read; one byte more and it is refused unread, as a missing one.
+TEST_F(KeyNames, AFileLargerThanATableCanBeIsRefused) {
+    for (const uint64_t size : {kMaxKeyNameFileBytes, kMaxKeyNameFileBytes + 1}) {
+        std::string file = "A\n";
+        file.resize(static_cast<size_t>(size), 'z');
+        std::memset(names, '?', sizeof names);
+        ReadKeyNames(Write(file).c_str(), names);
+        EXPECT_STREQ(names[0], size <= kMaxKeyNameFileBytes ? "A" : "") << size;
+        EXPECT_STREQ(names[1], size <= kMaxKeyNameFileBytes ? std::string(31, 'z').c_str() : "") << size;
+        for (int e = 2; e < kKeyNameCount; ++e) ASSERT_EQ(names[e][0], 0) << size << ", entry " << e;
+    }
+}
+
 // The service reads the table from the game's folder when it is built.
 TEST_F(KeyNames, ServiceReadsTheTableFromTheGameFolder) {
     fs::create_directories(dir / "data" / "commons");

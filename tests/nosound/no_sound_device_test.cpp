@@ -1,6 +1,7 @@
-// A machine without any sound device: run with OpenAL Soft told to use no driver at all, the
-// real back end finds no device and the sound service runs silent, every load and play failing
-// quietly, as the game expects.
+// A machine without any sound device: no sound card (ALSA's default device is a card that is
+// not there) and no sound server (the runtime folder holds no server's socket). The window's
+// back end finds no device to open and the sound service runs silent, every load and play
+// failing quietly, as the game expects.
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
@@ -8,11 +9,10 @@
 #include "sound/sound.h"
 
 TEST(NoSoundDevice, TheGameRunsSilent) {
-    ASSERT_EQ(platform::OpenDefaultSoundDevice(), nullptr) << "this test needs ALSOFT_DRIVERS set to no driver";
     platform::SdlBackend backend(nullptr, 0);
     platform::InstallBackend(&backend);
     Csound* sound = new Csound();
-    EXPECT_EQ(sound->device, nullptr);
+    ASSERT_EQ(sound->device, nullptr) << "this test needs a machine without a playback device";
     EXPECT_EQ(sound->LoadSound(kCueMusic, "data/bgm"), platform::E_FAIL);
     EXPECT_EQ(sound->LoadSound(kCueHit, "data/hit"), platform::E_FAIL);
     EXPECT_EQ(sound->PlaySoundRow(kCueHit), platform::E_FAIL);

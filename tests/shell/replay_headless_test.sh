@@ -9,7 +9,6 @@ build="$1"; golden="$2"
 headless="$build/perumia-headless"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export ALSOFT_DRIVERS=null
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -1,3 +1,5 @@
+// Replays through the programs' sessions: the game's own options, a replay that ends early or
+// does not fit, and a game that never starts leaving the files as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,24 +12,15 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "shell/game_options.h"
 #include "shell/headless_runner.h"
 #include "shell/replay_session.h"
+#include "support/files.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return (std::filesystem::temp_directory_path() /
-            ("perumia_" + test + "_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testfiles::ReadLines;
+using testfiles::TempPath;
 
 // A replay file made of `lines` (the first line and the readings), with its end line.
 void WriteSealed(const std::string& path, const std::vector<std::string>& lines) {
@@ -65,7 +58,7 @@ TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
     const char* argv[] = {"perumia", "--record", "a.replay", "dropped.txt", "--log", "g.jsonl", "--replay", "b.replay"};
     GameOptions options;
     std::string error;
-    ASSERT_TRUE(ParseGameArgs(8, argv, options, error)) << error;
+    ASSERT_TRUE(ParseGameArgs(8, argv, true, options, error)) << error;
     EXPECT_EQ(options.recordPath, "a.replay");
     EXPECT_EQ(options.logPath, "g.jsonl");
     EXPECT_EQ(options.replayPath, "b.replay");
@@ -74,9 +67,17 @@ TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
 
     for (const char* option : {"--record", "--replay", "--log"}) {
         const char* missing[] = {"perumia", option};
-        EXPECT_FALSE(ParseGameArgs(2, missing, options, error)) << option;
+        EXPECT_FALSE(ParseGameArgs(2, missing, true, options, error)) << option;
         EXPECT_EQ(error, std::string(option) + " needs a file");
     }
+
+    // Where the game writes no log (the browser), --log is refused, not passed over.
+    GameOptions browser;
+    EXPECT_FALSE(ParseGameArgs(8, argv, false, browser, error));
+    EXPECT_EQ(error, "--log: this build of the game writes no log");
+    const char* withoutLog[] = {"perumia", "--record", "a.replay", "dropped.txt"};
+    EXPECT_TRUE(ParseGameArgs(4, withoutLog, false, browser, error)) << error;
+    EXPECT_EQ(browser.recordPath, "a.replay");
 }
 
 TEST(ReplayRun, AReplayThatEndsBeforeTheGameEndsTheRunCleanly) {

@@ -1,3 +1,5 @@
+// The programs' start: the command line in entry 0, dropped files, the message drain, the
+// frame pacing, and the headless runner with its options, scripts, shots and sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,26 +21,13 @@
 #include "shell/program.h"
 #include "shell/headless_runner.h"
 #include "shell/script.h"
+#include "support/files.h"
 #include "support/log_line.h"
 
 namespace {
 
-// A file of this test's own: ctest runs the tests in parallel processes.
-std::string TempPath(const std::string& name) {
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return (std::filesystem::temp_directory_path() /
-            ("perumia_" + test + "_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using testfiles::ReadLines;
+using testfiles::TempPath;
 
 // The number after "key": in a log line; a line without it fails the test.
 long long Field(const std::string& line, const std::string& key) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -52,7 +53,7 @@ protected:
 
     std::vector<int16_t> Render(int frames) {
         std::vector<int16_t> out(2 * static_cast<size_t>(frames));
-        platform::RenderLoopback(sound->device, out.data(), frames);
+        platform::RenderSound(sound->device, out.data(), frames);
         return out;
     }
     // Writes a WAV of the given samples as <folder>/data/<name>.wav; returns the game's base name.
@@ -286,6 +287,28 @@ TEST_F(Bank, DamagedOrUnplayableFilesFail) {
     EXPECT_EQ(sound->LoadSound(6, empty.c_str()), E_FAIL);
 }
 
+// A sound file as large as any the game takes is read; one byte more and it is refused
+// unread, whatever it holds (the files are sparse: their ends are holes).
+TEST_F(Bank, AFileLargerThanAnySoundIsRefused) {
+    WavSpec spec;
+    spec.samples.assign(1000, 0x42);
+    const auto wav = dir.path() / "long.wav";
+    const auto ogg = dir.path() / "long.ogg";
+    WriteFile(wav, MakeWav(spec));
+    WriteOgg(ogg, 1, 22050, 4410);
+    for (const auto& path : {wav, ogg}) {
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxSoundFileBytes + 1)), 0);
+        DecodedSound decoded;
+        EXPECT_EQ(DecodeSoundFile(path.c_str(), decoded), E_FAIL) << path;
+        EXPECT_EQ(decoded.data, nullptr) << path;
+    }
+    ASSERT_EQ(truncate(wav.c_str(), static_cast<off_t>(kMaxSoundFileBytes)), 0);
+    DecodedSound decoded;
+    ASSERT_EQ(DecodeSoundFile(wav.c_str(), decoded), S_OK);
+    EXPECT_EQ(decoded.bytes, 1000u);
+    EXPECT_TRUE(std::all_of(decoded.data, decoded.data + 1000, [](uint8_t b) { return b == 0x42; }));
+}
+
 TEST_F(Bank, FailedReloadEmptiesTheRowButKeepsTheVoiceTurn) {
     const std::string good = PutWav("hit", Mono16(std::vector<int16_t>(4410, 500)));
     WriteFile(dir.path() / "data" / "broken.wav", {'R', 'I', 'F', 'F'});
@@ -371,7 +394,25 @@ TEST_F(Bank, VoicesShareTheDataAndPlayOnTheirOwn) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(out[2 * i], samples[i] + samples[i + 100]) << i;
 }
 
-// Resampled and mixed, the same plays still give the same bytes.
+// A modder's 48 kHz effect plays for as long as it lasts, at the mix's 44.1 kHz: converted once,
+// when it loads, and the buffer still counts the file's bytes.
+TEST_F(Bank, AnotherRatePlaysConvertedToTheMixRate) {
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 4800; ++i) tone.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05)));
+    WavSpec spec = Mono16(tone);
+    spec.rate = 48000;
+    ASSERT_EQ(sound->LoadSound(kCueChange, PutWav("change48", spec).c_str()), S_OK);
+    EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[kCueChange]), 9600u);
+    sound->PlaySoundRow(kCueChange);
+    platform::SoundVoice* voice = sound->voices[kCueChange][0];
+    Render(4400);
+    EXPECT_TRUE(platform::VoicePlaying(voice));
+    Render(100);
+    EXPECT_FALSE(platform::VoicePlaying(voice));
+    EXPECT_NEAR(platform::VoicePosition(voice), 4410, 1);
+}
+
+// Converted to the mix's rate at load and mixed, the same plays still give the same bytes.
 std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
     platform::HeadlessBackend backend;
     platform::InstallBackend(&backend);
@@ -379,15 +420,15 @@ std::vector<int16_t> RenderOggRun(const std::filesystem::path& ogg) {
     EXPECT_EQ(sound->LoadSoundFile(ogg.c_str(), kCueMusic), S_OK);
     sound->PlaySoundRow(kCueMusic);
     std::vector<int16_t> out(2 * 4000);
-    platform::RenderLoopback(sound->device, out.data(), 4000);
+    platform::RenderSound(sound->device, out.data(), 4000);
     sound->PlaySoundRow(kCueMusic);
     std::vector<int16_t> more(2 * 1000);
-    platform::RenderLoopback(sound->device, more.data(), 1000);
+    platform::RenderSound(sound->device, more.data(), 1000);
     out.insert(out.end(), more.begin(), more.end());
     return out;
 }
 
-TEST(BankLoopback, SameRunSameSamples) {
+TEST(BankConverted, SameRunSameSamples) {
     soundtest::TempDir dir;
     const auto ogg = dir.path() / "bgm.ogg";
     WriteOgg(ogg, 1, 22050, 8000);
@@ -401,13 +442,14 @@ TEST(BankLoopback, SameRunSameSamples) {
 TEST_F(Bank, BeepSoundsASquareWaveOnTheLatestDevice) {
     platform::Beep(1000, 20);
     const std::vector<int16_t> out = Render(882);
-    int high = 0, low = 0;
+    int high = 0;
     for (int i = 0; i < 882; ++i) {
-        ASSERT_EQ(out[2 * i], out[2 * i + 1]);
-        high += out[2 * i] == 8192;
-        low += out[2 * i] == -8192;
+        // +8192 in the even half periods, -8192 in the odd ones.
+        const int16_t level = (2 * i * 1000 / 44100) % 2 == 0 ? 8192 : -8192;
+        ASSERT_EQ(out[2 * i], level) << i;
+        ASSERT_EQ(out[2 * i + 1], level) << i;
+        high += level > 0;
     }
-    EXPECT_EQ(high + low, 882);
     EXPECT_NEAR(high, 441, 25);
     const std::vector<int16_t> after = Render(100);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));

@@ -119,7 +119,7 @@ TEST_F(Decode, BadLinksAndHiddenPagesAreRefused) {
     ASSERT_EQ(sound->LoadSound(kCueChange, dir.Base("data\\change").c_str()), S_OK);
     ASSERT_EQ(sound->PlaySoundRow(kCueChange), S_OK);
     std::vector<int16_t> out(2 * 2048);
-    platform::RenderLoopback(sound->device, out.data(), 2048);
+    platform::RenderSound(sound->device, out.data(), 2048);
     EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }));
 }
 
@@ -187,39 +187,48 @@ void FixChecksum(std::vector<uint8_t>& file, size_t at) {
 }
 
 // Only a whole page (its checksum right) inside another page's body is refused: the capture
-// pattern alone, as any packet may hold by chance, is not.
+// pattern alone, as any packet may hold by chance, is not. The check reads a file through a
+// window of a few of the longest pages: in a long file, the last page lies far past the first.
 TEST_F(Decode, APageInsideAnotherIsRefused) {
     const auto ogg = dir.path() / "tone.ogg";
     soundtest::WriteOgg(ogg, 1, 22050, 20000);
-    std::vector<uint8_t> good;
+    std::vector<uint8_t> tone;
     {
         FILE* file = std::fopen(ogg.c_str(), "rb");
         ASSERT_NE(file, nullptr);
-        for (int c; (c = std::fgetc(file)) != EOF;) good.push_back(static_cast<uint8_t>(c));
+        for (int c; (c = std::fgetc(file)) != EOF;) tone.push_back(static_cast<uint8_t>(c));
         std::fclose(file);
     }
-    // The first page (the identification header) is 58 bytes, whole on its own; the last
-    // page's body is audio.
-    const size_t first = 27 + good[26] + good[27];
-    ASSERT_EQ(first, 58u);
-    size_t last = good.size();
-    while (last > 0 && std::memcmp(good.data() + last, "OggS", 4) != 0) --last;
-    const size_t body = last + 27 + good[last + 26];
-    ASSERT_GT(good.size() - body, first + 8);
+    // Noise hardly compresses: twelve seconds of it fill eight of the longest pages.
+    std::vector<double> noise(2 * 44100 * 12);
+    uint32_t seed = 1;
+    for (double& sample : noise) sample = static_cast<double>((seed = seed * 1664525u + 1013904223u) >> 8) / (1 << 23) - 1.0;
+    const std::vector<uint8_t> noisy = EncodeOgg(noise, 2, 44100, 1.0f);
+    ASSERT_GT(noisy.size(), 8u * 65307);
+    for (const std::vector<uint8_t>& good : {tone, noisy}) {
+        // The first page (the identification header) is 58 bytes, whole on its own; the last
+        // page's body is audio.
+        const size_t first = 27 + good[26] + good[27];
+        ASSERT_EQ(first, 58u);
+        size_t last = good.size();
+        while (last > 0 && std::memcmp(good.data() + last, "OggS", 4) != 0) --last;
+        const size_t body = last + 27 + good[last + 26];
+        ASSERT_GT(good.size() - body, first + 8);
 
-    struct Case {
-        const char* what;
-        size_t bytes;   // of the first page, copied into the last page's body
-        platform::HRESULT result;
-    } cases[] = {{"the capture pattern and a header", 27, S_OK}, {"a whole page", 58, E_FAIL}};
-    for (const Case& c : cases) {
-        std::vector<uint8_t> file = good;
-        std::copy(good.begin(), good.begin() + static_cast<long>(c.bytes), file.begin() + static_cast<long>(body + 4));
-        FixChecksum(file, last);
-        soundtest::WriteFile(ogg, file);
-        DecodedSound decoded;
-        EXPECT_EQ(DecodeSoundFile(ogg.c_str(), decoded), c.result) << c.what;
-        EXPECT_EQ(decoded.data != nullptr, c.result == S_OK) << c.what;
+        struct Case {
+            const char* what;
+            size_t bytes;  // of the first page, copied into the last page's body
+            platform::HRESULT result;
+        } cases[] = {{"the capture pattern and a header", 27, S_OK}, {"a whole page", 58, E_FAIL}};
+        for (const Case& c : cases) {
+            std::vector<uint8_t> file = good;
+            std::copy(good.begin(), good.begin() + static_cast<long>(c.bytes), file.begin() + static_cast<long>(body + 4));
+            FixChecksum(file, last);
+            soundtest::WriteFile(ogg, file);
+            DecodedSound decoded;
+            EXPECT_EQ(DecodeSoundFile(ogg.c_str(), decoded), c.result) << c.what << ", " << good.size() << " bytes";
+            EXPECT_EQ(decoded.data != nullptr, c.result == S_OK) << c.what << ", " << good.size() << " bytes";
+        }
     }
 }
 

@@ -1,53 +1,38 @@
 #include "sound/fixtures.h"
 
-#include "tools/datagen/ogg_encoder.h"
-
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "sound/wav_writer.h"
+#include "tools/datagen/ogg_encoder.h"
+
 namespace soundtest {
 
 namespace {
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-void PutText(std::vector<uint8_t>& out, const char* text) {
-    for (; *text; ++text) out.push_back(static_cast<uint8_t>(*text));
+void Patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 }  // namespace
 
+// The writer's own file, then what the spec changes in it.
 std::vector<uint8_t> MakeWav(const WavSpec& spec) {
-    std::vector<uint8_t> out;
     const uint32_t size = spec.announced < 0 ? static_cast<uint32_t>(spec.samples.size())
                                              : static_cast<uint32_t>(spec.announced);
-    PutText(out, "RIFF");
-    Put32(out, static_cast<uint32_t>(36 + spec.between.size() + spec.samples.size()));
-    PutText(out, "WAVEfmt ");
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, spec.channels);
-    Put32(out, spec.rate);
-    for (int i = 0; i < 6; ++i) out.push_back(spec.junk);  // average rate, block align
-    Put16(out, spec.bits);
-    out.insert(out.end(), spec.between.begin(), spec.between.end());
-    PutText(out, "data");
-    Put32(out, size);
+    std::vector<uint8_t> out;
+    AppendWavHeader(out, spec.channels, spec.rate, spec.bits, size);
+    out.insert(out.begin() + kWavDataChunk, spec.between.begin(), spec.between.end());
+    Patch32(out, 4, static_cast<uint32_t>(36 + spec.between.size() + spec.samples.size()));
+    if (spec.junk) std::fill(out.begin() + 28, out.begin() + 34, *spec.junk);  // average rate, block align
     out.insert(out.end(), spec.samples.begin(), spec.samples.end());
     return out;
 }
 
 std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> out;
-    for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
+    std::vector<uint8_t> out = EncodeWav(samples, 1, 44100);
+    out.erase(out.begin(), out.begin() + kWavDataChunk + 8);  // the samples alone
     return out;
 }
 

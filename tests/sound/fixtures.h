@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,10 @@ struct WavSpec {
     std::vector<uint8_t> samples;
     std::vector<uint8_t> between;   // bytes between the format chunk and "data" (a LIST chunk...)
     int64_t announced = -1;         // the size written after "data"; -1: the real size
-    uint8_t junk = 0;               // written into the average-rate and block-align fields
+    std::optional<uint8_t> junk;    // written over the average-rate and block-align fields
 };
 
-// The plain 44-byte header (plus `between`), then the samples.
+// The plain 44-byte header the program writes (plus `between`), then the samples.
 std::vector<uint8_t> MakeWav(const WavSpec& spec);
 // Interleaved 16-bit samples as little-endian bytes.
 std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples);

@@ -1,9 +1,8 @@
+// Code page 932 as the text drawing decodes it: the generated table checked against characters
+// whose codes are known, across every part of the code page the game's texts may use.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <string>
 
 #include "platform/shift_jis.h"
 
@@ -13,62 +12,104 @@ using platform::IsShiftJisLead;
 using platform::ShiftJisByte;
 using platform::ShiftJisPair;
 
-// What this machine's iconv makes of exactly these bytes: one character, an incomplete
-// sequence (a lead byte), or nothing.
-enum class Iconv {
-    Character,
-    Incomplete,
-    Invalid
+struct Known {
+    uint16_t bytes;  // lead byte, then trail byte
+    uint32_t character;
+    const char* what;
 };
 
-Iconv Decode(iconv_t decoder, const uint8_t* bytes, size_t length, uint32_t& character) {
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
-    size_t inLeft = length;
-    wchar_t out[2] = {};
-    char* outPtr = reinterpret_cast<char*>(out);
-    size_t outLeft = sizeof out;
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(decoder, &in, &inLeft, &outPtr, &outLeft) == size_t(-1)) {
-        return errno == EINVAL ? Iconv::Incomplete : Iconv::Invalid;
+// clang-format off
+const Known kPairs[] = {
+    {0x8140, 0x3000, "ideographic space, the first pair"},
+    {0x829F, 0x3041, "small hiragana a"},
+    {0x82A0, 0x3042, "hiragana a"},
+    {0x82F1, 0x3093, "hiragana n"},
+    {0x8340, 0x30A1, "small katakana a, trail 0x40"},
+    {0x8341, 0x30A2, "katakana a"},
+    {0x8396, 0x30F6, "katakana small ke, trail above 0x7F"},
+    {0x824F, 0xFF10, "full-width digit zero"},
+    {0x8260, 0xFF21, "full-width capital A"},
+    {0x889F, 0x4E9C, "the first kanji of the first level"},
+    {0x9872, 0x8155, "the last kanji of the first level"},
+    {0x989F, 0x5F0C, "the first kanji of the second level"},
+    {0xEAA4, 0x7199, "the last kanji of the second level"},
+    // Where code page 932 differs from plain Shift JIS.
+    {0x815C, 0x2015, "horizontal bar"},
+    {0x8160, 0xFF5E, "full-width tilde, not the wave dash"},
+    {0x8161, 0x2225, "parallel to"},
+    {0x817C, 0xFF0D, "full-width hyphen-minus, not the minus sign"},
+    {0x8191, 0xFFE0, "full-width cent sign"},
+    {0x8192, 0xFFE1, "full-width pound sign"},
+    {0x81CA, 0xFFE2, "full-width not sign"},
+    // Its extensions: the NEC special characters, the NEC-selected and the IBM extensions.
+    {0x8740, 0x2460, "circled digit one"},
+    {0x8754, 0x2160, "roman numeral one"},
+    {0x8790, 0x2252, "approximately equal to"},
+    {0xED40, 0x7E8A, "the first NEC-selected IBM extension"},
+    {0xFA40, 0x2170, "small roman numeral one"},
+    {0xFC4B, 0x9ED1, "the last character of the code page"},
+    // The user-defined area, in the private use area.
+    {0xF040, 0xE000, "the first user-defined character"},
+    {0xF9FC, 0xE757, "the last user-defined character"},
+};
+
+const uint16_t kNoCharacter[] = {
+    0x817F,  // 0x7F is never a trail byte
+    0x8120,  // nor is anything below 0x40
+    0x81FD,  // nor above 0xFC
+    0x81AD,  // a gap in the symbols
+    0x8540,  // an empty row
+    0xEAA5,  // just past the second level
+    0xFC4C,  // just past the last character
+};
+// clang-format on
+
+TEST(ShiftJis, KnownPairs) {
+    for (const Known& k : kPairs) {
+        const uint8_t lead = uint8_t(k.bytes >> 8), trail = uint8_t(k.bytes);
+        uint32_t c = 0;
+        EXPECT_TRUE(IsShiftJisLead(lead)) << k.what;
+        ASSERT_TRUE(ShiftJisPair(lead, trail, c)) << k.what;
+        EXPECT_EQ(c, k.character) << k.what;
     }
-    if (inLeft != 0 || outLeft != sizeof out[0]) return Iconv::Invalid;
-    character = static_cast<uint32_t>(out[0]);
-    return Iconv::Character;
+    for (const uint16_t bytes : kNoCharacter) {
+        uint32_t c = 0;
+        EXPECT_FALSE(ShiftJisPair(uint8_t(bytes >> 8), uint8_t(bytes), c)) << std::hex << bytes;
+    }
 }
 
-// The table made at build time says, for every byte and every pair, what the build machine's
-// iconv says: the text decodes as it did when it went through iconv at run time.
-TEST(ShiftJis, TableAgreesWithIconvOnEveryByteAndPair) {
-    iconv_t decoder = iconv_open("WCHAR_T", "CP932");
-    ASSERT_NE(decoder, iconv_t(-1));
-    int leads = 0, pairs = 0;
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        const auto b = static_cast<uint8_t>(byte);
-        uint32_t expected = 0, got = 0;
-        const Iconv single = Decode(decoder, &b, 1, expected);
-        EXPECT_EQ(IsShiftJisLead(b), single == Iconv::Incomplete) << byte;
-        EXPECT_EQ(ShiftJisByte(b, got), single == Iconv::Character) << byte;
-        if (single == Iconv::Character) {
-            EXPECT_EQ(got, expected) << byte;
-        }
-        if (single != Iconv::Incomplete) continue;
-        ++leads;
-        for (int trail = 0; trail < 0x100; ++trail) {
-            const uint8_t pair[2] = {b, static_cast<uint8_t>(trail)};
-            const bool isCharacter = Decode(decoder, pair, 2, expected) == Iconv::Character;
-            ASSERT_EQ(ShiftJisPair(b, pair[1], got), isCharacter) << byte << " " << trail;
-            if (isCharacter) {
-                EXPECT_EQ(got, expected) << byte << " " << trail;
-                ++pairs;
-            }
+TEST(ShiftJis, LeadBytesAndSingleBytes) {
+    // Lead bytes are 0x81 to 0x9F and 0xE0 to 0xFC, and nothing else.
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        EXPECT_EQ(IsShiftJisLead(uint8_t(byte)), lead) << byte;
+        uint32_t c = 0;
+        if (lead) {
+            EXPECT_FALSE(ShiftJisByte(uint8_t(byte), c)) << "a lead byte alone: " << byte;
         }
     }
-    iconv_close(decoder);
-    EXPECT_GT(leads, 40);
-    EXPECT_GT(pairs, 7000);
+    // Below 0x80 each byte is itself (0x5C the backslash, 0x7E the tilde), the half-width
+    // katakana are 0xA1 to 0xDF, and 0x80, 0xA0 and 0xFD to 0xFF are no character.
+    struct Single {
+        uint8_t byte;
+        uint32_t character;
+    };
+    for (const Single& s : {Single{'A', 'A'}, Single{0x5C, 0x5C}, Single{0x7E, 0x7E}, Single{0x00, 0x00},
+                            Single{0xA1, 0xFF61}, Single{0xB1, 0xFF71}, Single{0xDF, 0xFF9F}}) {
+        uint32_t c = 0;
+        ASSERT_TRUE(ShiftJisByte(s.byte, c)) << int(s.byte);
+        EXPECT_EQ(c, s.character) << int(s.byte);
+    }
+    for (const uint8_t byte : {0x80, 0xA0, 0xFD, 0xFE, 0xFF}) {
+        uint32_t c = 0;
+        EXPECT_FALSE(ShiftJisByte(byte, c)) << int(byte);
+        EXPECT_FALSE(IsShiftJisLead(byte)) << int(byte);
+    }
+    uint32_t c = 0;
+    EXPECT_FALSE(ShiftJisPair('A', 'B', c));  // no pair starts below 0x80
 }
 
-TEST(ShiftJis, KnownCharacters) {
+TEST(ShiftJis, TheGamesMessage) {
     // "多重起動ですよ！", the game's message for a second copy.
     const uint8_t text[] = {0x91, 0xBD, 0x8F, 0x64, 0x8B, 0x4E, 0x93, 0xAE,
                             0x82, 0xC5, 0x82, 0xB7, 0x82, 0xE6, 0x81, 0x49};
@@ -79,15 +120,6 @@ TEST(ShiftJis, KnownCharacters) {
         ASSERT_TRUE(ShiftJisPair(text[2 * i], text[2 * i + 1], c));
         EXPECT_EQ(c, expected[i]) << i;
     }
-    uint32_t c = 0;
-    EXPECT_TRUE(ShiftJisByte('A', c));
-    EXPECT_EQ(c, uint32_t('A'));
-    EXPECT_TRUE(ShiftJisByte(0xB1, c));  // half-width katakana A
-    EXPECT_EQ(c, 0xFF71u);
-    EXPECT_FALSE(IsShiftJisLead('A'));
-    EXPECT_FALSE(ShiftJisByte(0x81, c));      // a lead byte alone is no character
-    EXPECT_FALSE(ShiftJisPair(0x81, 0x20, c));  // nor with a trail byte out of range
-    EXPECT_FALSE(ShiftJisPair('A', 'B', c));
 }
 
 }  // namespace

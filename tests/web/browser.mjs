@@ -1,5 +1,6 @@
 // Debian's chromium, headless, driven by puppeteer-core: no browser is downloaded.
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join } from 'node:path';
@@ -76,3 +77,16 @@ export async function waitState(pageOrFrame, state, timeout = 30000) {
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The desktop game's third frame, from the native headless runner, as a base64 PNG: the
+// playfield as it stands at the start, before anything moves.
+export function nativeStartFrame(nativeRunner) {
+  const dir = mkdtempSync(join(tmpdir(), 'perumia-web-'));
+  try {
+    const shot = join(dir, 'start.png');
+    execFileSync(nativeRunner, ['--frames', '4', '--shot', `3:${shot}`]);
+    return readFileSync(shot).toString('base64');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}

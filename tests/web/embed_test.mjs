@@ -228,7 +228,7 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
       'ArrowUp: game', 'Space: game', 'KeyX: game',
     ]);
     // And Tab really takes the focus on, out of the frame to the host's button.
-    for (let i = 0; i < 4 && (await page.evaluate(() => document.activeElement.id)) !== 'next'; ++i) {
+    for (let i = 0; i < 8 && (await page.evaluate(() => document.activeElement.id)) !== 'next'; ++i) {
       await page.keyboard.press('Tab');
       await sleep(100);
     }

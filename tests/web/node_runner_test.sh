@@ -2,7 +2,7 @@
 # The WebAssembly headless runner on node against the native one: on long scripted games of
 # pseudo-random play (one across the clock wrap) the logs agree line for line, the shots byte
 # for byte, and the replay files each records byte for byte, and each replays the other's; the
-# WebAssembly build refuses --audio with exit code 2.
+# sound each writes is the same mix.
 # Usage: node_runner_test.sh NATIVE-HEADLESS WEB-HEADLESS
 set -u
 native="$1"; web="$2"
@@ -70,12 +70,22 @@ compare_game() {  # NAME START-MS FRAMES SEED
 compare_game long 123456 12000 7
 compare_game wrap 4294950000 9000 2026
 
-# No audio capture in the WebAssembly build: said plainly, exit code 2, no file written.
-"$web" --frames 10 --audio "$work/sound.wav" 2> "$work/audio.err"
-code=$?
-[ $code -eq 2 ] || fail "--audio: exit code $code, not 2"
-grep -q "no audio capture" "$work/audio.err" || fail "--audio: no word of the missing capture"
-[ ! -e "$work/sound.wav" ] || fail "--audio: a file was written"
+# The same mix from both: the same header and length, and every sample the same but where the
+# two builds' Ogg Vorbis decoders (Debian's libvorbis, and the one built for the web with other
+# flags) round the music a step apart.
+"$native" --frames 1000 --script "$work/long.script" --audio "$work/native.wav" || fail "--audio: the native runner"
+"$web" --frames 1000 --script "$work/long.script" --audio "$work/web.wav" || fail "--audio: the web runner"
+if ! cmp -s -n 44 "$work/native.wav" "$work/web.wav" ||
+    [ "$(stat -c %s "$work/native.wav")" -ne "$(stat -c %s "$work/web.wav")" ]; then
+    fail "--audio: the files differ in header or length"
+else
+    read -r differ furthest samples < <(paste <(od -An -v -td2 -w2 -j 44 "$work/native.wav") \
+        <(od -An -v -td2 -w2 -j 44 "$work/web.wav") |
+        awk '{ d = $1 - $2; if (d < 0) d = -d; if (d) n++; if (d > m) m = d } END { print n + 0, m + 0, NR }')
+    echo "sound: $differ of $samples samples a step apart"
+    [ "$furthest" -le 1 ] || fail "--audio: samples $furthest steps apart"
+    [ "$differ" -le $((samples / 1000)) ] || fail "--audio: $differ of $samples samples differ"
+fi
 
 [ $status -eq 0 ] && echo "the WebAssembly runner plays as the native one"
 exit $status

@@ -3,13 +3,11 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, waitState } from './browser.mjs';
+import { launch, nativeStartFrame, openTab, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
@@ -23,18 +21,7 @@ if (!siteDir || !nativeRunner) {
 const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The desktop game's third frame, from the native headless runner: the playfield as it stands
-// before anything moves.
-function nativeFirstFrame() {
-  const dir = mkdtempSync(join(shots, 'perumia-web-'));
-  try {
-    const shot = join(dir, 'start.png');
-    execFileSync(nativeRunner, ['--frames', '4', '--shot', `3:${shot}`]);
-    return readFileSync(shot).toString('base64');
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
 
 let server;
 let url;
@@ -59,6 +46,11 @@ describe('the game in the page', { concurrency: false }, () => {
     page = await openTab(browser);
     // Taps the page's sound output where it reaches the speakers, to read its level.
     await page.evaluateOnNewDocument(screen.tapAudioOutput);
+    await page.evaluateOnNewDocument(screen.defineVisible);
+  });
+
+  after(async () => {
+    await page.close();  // and with it its hold on the game's lock
   });
 
   test('the page loads with no console error and waits for a click or a key', async () => {
@@ -76,6 +68,15 @@ describe('the game in the page', { concurrency: false }, () => {
     assert.equal(shown.progress, 1);
     assert.equal(shown.canvasHidden, true, 'nothing is shown before the gesture');
     assert.equal(shown.frames, 0, 'the game waits for the gesture');
+    // Before the click the page says the game has sound, and offers to mute it.
+    const sound = await page.evaluate(() => ({
+      note: visible(document.getElementById('sound-note')) && document.getElementById('sound-note').textContent,
+      mute: visible(document.getElementById('mute')) && document.getElementById('mute').getAttribute('aria-label'),
+      legend: visible(document.getElementById('legend')),
+    }));
+    assert.match(sound.note || '', /music and sound/);
+    assert.equal(sound.mute, 'Mute');
+    assert.equal(sound.legend, true, 'the keys are shown on the call to play');
     await page.screenshot({ path: join(shots, 'perumia-web-ready.png') });
     assert.deepEqual(page.errors, []);
   });
@@ -93,6 +94,22 @@ describe('the game in the page', { concurrency: false }, () => {
     startCentre = await page.evaluate(screen.playerCentre);
     assert.ok(startCentre, 'the player is on the canvas');
     assert.deepEqual(page.errors, []);
+  });
+
+  test('the key legend names the keys as the game\'s key-name table does, beside the picture, never on it', async () => {
+    const shown = await page.evaluate(screen.legendAndTable);
+    const names = (codes) => codes.map((code) => shown.table[code]);
+    assert.equal(shown.visible, true);
+    assert.deepEqual(shown.rows, [
+      [...names([0xC8, 0xD0, 0xCB, 0xCD]), 'walk'],
+      [...names([0x2C]), 'reverse the belt you stand on'],
+      [...names([0x18]), 'give up'],
+      [...names([0x01]), 'end the game'],
+      ['New game', 'start again'],
+    ].map((row) => row.join(' ')));
+    assert.deepEqual(shown.rows.slice(0, 4).map((row) => row.split(' ')[0]), ['UP', 'Z', 'O', 'ESC']);
+    assert.ok(!screen.overlaps(shown.legend, shown.canvas), `outside the picture: ${JSON.stringify(shown)}`);
+    assert.ok(shown.legend.top >= shown.canvas.bottom, `below it: ${JSON.stringify(shown)}`);
   });
 
   test('the audio context runs and the music is audible', async () => {
@@ -194,25 +211,24 @@ describe('the game in the page', { concurrency: false }, () => {
     assert.ok(Math.abs(clock - unix) <= 50, `${clock} against ${unix}`);
   });
 
-  test('a key held when the page loses the focus reads up; a second tab shows the message and does not start', async () => {
+  test('a key held when the page loses the focus reads up; a second tab says at once that the game runs elsewhere', async () => {
     const from = await page.evaluate(screen.playerCentre);
     await page.keyboard.down('ArrowDown');
     await sleep(100);
     const second = await openTab(browser);
     await second.goto(url);
     await second.bringToFront();  // the first tab loses the focus with the key still held
-    await waitState(second, 'ready');
-    await second.keyboard.press('Space');  // a key starts the game as well as a click
-    await second.waitForSelector('#message[open]', { timeout: 10000 });
+    await waitState(second, 'waiting');
     const shown = await second.evaluate(() => ({
-      text: document.getElementById('message-text').textContent,
+      text: document.getElementById('game-text').textContent,
       frames: window.perumia.frames,
       canvasHidden: document.getElementById('canvas').hidden,
+      dialog: document.getElementById('message').open,
     }));
-    await second.screenshot({ path: join(shots, 'perumia-web-second.png') });
-    assert.deepEqual(shown, { text: '多重起動ですよ！', frames: 0, canvasHidden: true });
-    await second.click('#message button');
-    await waitState(second, 'ended');
+    assert.deepEqual(shown, { text: '多重起動ですよ！', frames: 0, canvasHidden: true, dialog: false });
+    await second.keyboard.press('Space');  // a key starts nothing here
+    await sleep(300);
+    assert.equal(await second.evaluate(() => window.perumia.state), 'waiting');
     await second.close();
 
     await page.bringToFront();
@@ -265,12 +281,226 @@ describe('the game in the page', { concurrency: false }, () => {
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
   });
 
+  test('a new pixel density without a resize re-fits the picture to whole real pixels', async () => {
+    const cdp = await page.createCDPSession();
+    const metrics = (deviceScaleFactor) => cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: 800, height: 600, deviceScaleFactor, mobile: false, screenOrientation: { type: 'landscapePrimary', angle: 0 },
+    });
+    const placed = () => page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      // In real pixels (the page lays out in 64ths of a CSS pixel).
+      return { ratio: window.devicePixelRatio, x: Math.round(r.left * window.devicePixelRatio), w: Math.round(r.width * window.devicePixelRatio) };
+    });
+    await metrics(1);
+    await sleep(200);
+    assert.deepEqual(await placed(), { ratio: 1, x: 80, w: 640 });
+    await metrics(1.5);
+    await sleep(300);
+    // 800 CSS pixels are 1200 real ones: the frame at 1:1, on whole real pixels.
+    assert.deepEqual(await placed(), { ratio: 1.5, x: 280, w: 640 });
+    await metrics(2.5);
+    await sleep(300);
+    assert.deepEqual(await placed(), { ratio: 2.5, x: 40, w: 1920 });
+    await cdp.send('Emulation.clearDeviceMetricsOverride');
+    await page.setViewport({ width: 800, height: 600 });
+    await sleep(300);
+    assert.deepEqual(await placed(), { ratio: 1, x: 80, w: 640 });
+    await cdp.detach();
+  });
+
   test('O brings the banner', async () => {
     assert.ok((await page.evaluate(screen.bannerPixels)) < 100, 'no banner before');
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
     await page.screenshot({ path: join(shots, 'perumia-web-banner.png') });
     assert.deepEqual(page.errors, []);
+  });
+
+  test('after Escape the end screen dims the last frame behind its message and offers a new game', async () => {
+    await page.keyboard.press('Escape');
+    await waitState(page, 'ended');
+    await sleep(200);
+    const shown = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      button: visible(document.getElementById('new-game')) && document.activeElement.id,
+      canvasShown: !document.getElementById('canvas').hidden,
+    }));
+    assert.deepEqual(shown, { status: 'The game has ended.', button: 'new-game', canvasShown: true });
+    // The banner is on the canvas still; the counters' white, which no text of the page's
+    // covers, is dimmed on the screen.
+    assert.ok(await page.evaluate(screen.bannerShown), 'the last frame stays on the canvas');
+    const shot = await page.screenshot({ encoding: 'base64', clip: { x: 80 + 4, y: 60 + 6, width: 110, height: 38 } });
+    const brightest = await page.evaluate(screen.brightestOf, shot);
+    await page.screenshot({ path: join(shots, 'perumia-web-ended.png') });
+    assert.ok(brightest < 110, `the frame is dimmed behind the message: brightest ${brightest}`);
+  });
+
+  test('New game from the keyboard, after GAMEOVER: a fresh field, the counters at their start', async () => {
+    await page.keyboard.press('Enter');  // the end screen's New game has the focus
+    await waitState(page, 'running');
+    await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
+    const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    await page.screenshot({ path: join(shots, 'perumia-web-new-game.png') });
+    for (const [name, result] of Object.entries(compared)) {
+      assert.ok(result.ok, `${name}: ${JSON.stringify(result)}`);
+    }
+    assert.ok((await page.evaluate(screen.bannerPixels)) < 100, 'no banner');
+    const audio = await page.evaluate(screen.audioLevel, 2000);
+    assert.ok(audio.state === 'running' && audio.peakRms > 0.01, `the music plays again: ${JSON.stringify(audio)}`);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('New game while a game runs ends it as closing the window does, and starts a fresh one', async () => {
+    await page.evaluate(() => {
+      window.firstAudio = window.testAudio;
+      window.endedGame = new WeakRef(window.Module);
+    });
+    await page.keyboard.press('KeyO');
+    await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.perumia.games === 3 && window.perumia.frames >= 3, { timeout: 10000 });
+    const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    for (const [name, result] of Object.entries(compared)) {
+      assert.ok(result.ok, `${name}: ${JSON.stringify(result)}`);
+    }
+    // The game that ended tore its sound down, as the desktop game does when its window closes.
+    assert.equal(await page.evaluate(() => window.firstAudio.state), 'closed');
+    // And nothing holds on to its program: the browser frees all of it.
+    await page.evaluate(() => { window.firstAudio = null; });
+    const cdp = await page.createCDPSession();
+    for (let i = 0; i < 3; ++i) {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await sleep(200);
+    }
+    await cdp.detach();
+    assert.equal(await page.evaluate(() => window.endedGame.deref() === undefined), true, 'the ended game\'s program is freed');
+    assert.equal(await page.evaluate(() => document.activeElement.id), '', 'the click leaves the keys with the game');
+    const from = await page.evaluate(screen.playerCentre);
+    await page.keyboard.down('ArrowRight');
+    await screen.walkUntil(page, (c) => c.x >= from.x + 30);
+    await page.keyboard.up('ArrowRight');
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+describe('one copy of the game per site', { concurrency: false }, () => {
+  test('a second tab says so at once, in the game\'s words drawn by the packed face, and starts by itself when the first tab closes', async () => {
+    const first = await openTab(browser);
+    await first.goto(url);
+    await waitState(first, 'ready');
+    await first.mouse.click(400, 300);
+    await first.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+
+    const second = await openTab(browser);
+    await second.goto(url);
+    await waitState(second, 'waiting');  // no click, no key
+    await second.evaluate(() => document.fonts.ready);
+    const shown = await second.evaluate(() => ({
+      text: document.getElementById('game-text').textContent,
+      status: document.getElementById('status').textContent,
+    }));
+    assert.equal(shown.text, '多重起動ですよ！');
+    assert.match(shown.status, /running in another tab of this site.*starts here by itself/);
+    const fonts = await screen.fontsOf(second, '#game-text');
+    assert.ok(fonts.length > 0 && fonts.every((f) => f.isCustomFont), `drawn by the packed face: ${JSON.stringify(fonts)}`);
+    assert.equal(fonts.reduce((n, f) => n + f.glyphCount, 0), [...'多重起動ですよ！'].length);
+    await second.screenshot({ path: join(shots, 'perumia-web-second.png') });
+
+    await first.close();
+    await waitState(second, 'running');
+    await second.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    assert.equal(await second.evaluate(() => window.perumia.gestureAt), 0, 'started with no gesture');
+    const compared = await second.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    assert.ok(compared.counters.ok && compared['hole 1'].ok, JSON.stringify(compared));
+
+    // Its game ended, the tab frees the lock: a third tab is asked to play at once.
+    await second.bringToFront();
+    await second.keyboard.press('Escape');
+    await waitState(second, 'ended');
+    const third = await openTab(browser);
+    await third.goto(url);
+    await waitState(third, 'ready');
+    await third.mouse.click(400, 300);
+    await third.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+
+    // New game in the tab whose game ended, while the third plays: it says so, and waits.
+    await second.bringToFront();
+    await second.click('#new-game');
+    await waitState(second, 'waiting');
+    assert.deepEqual(await second.evaluate(() => ({
+      text: document.getElementById('game-text').textContent,
+      newGame: document.getElementById('new-game').hidden,
+      replay: document.getElementById('replay').hidden,
+    })), { text: '多重起動ですよ！', newGame: true, replay: true });
+    await third.close();
+    await waitState(second, 'running');
+    await second.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
+    assert.deepEqual([...second.errors, ...third.errors], []);
+    await second.close();
+  });
+});
+
+describe('the sound\'s mute', { concurrency: false }, () => {
+  test('silences the output and is remembered on reload', async () => {
+    const page = await openTab(browser);
+    await page.evaluateOnNewDocument(screen.tapAudioOutput);
+    await page.goto(url);
+    await waitState(page, 'ready');
+    await page.mouse.click(400, 300);
+    await waitState(page, 'running');
+    assert.ok((await page.evaluate(screen.audioLevel, 3000)).peakRms > 0.01, 'audible first');
+    await page.click('#mute');
+    assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'true');
+    await sleep(200);  // what the analyser heard before
+    const muted = await page.evaluate(screen.audioLevel, 2000);
+    assert.deepEqual([muted.state, muted.peakRms], ['running', 0]);
+
+    await page.reload();
+    await waitState(page, 'ready');
+    assert.equal(await page.evaluate(() => document.getElementById('mute').getAttribute('aria-pressed')), 'true');
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const still = await page.evaluate(screen.audioLevel, 2000);
+    assert.deepEqual([still.state, still.peakRms], ['running', 0]);
+    await page.screenshot({ path: join(shots, 'perumia-web-muted.png') });
+    await page.click('#mute');
+    assert.ok((await page.evaluate(screen.audioLevel, 3000)).peakRms > 0.01, 'audible again');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('below the picture\'s own size', { concurrency: false }, () => {
+  test('at 500 × 400 the picture is smoothed, and its counters read as a smooth downscale of the frame', async () => {
+    const page = await openTab(browser);
+    await page.setViewport({ width: 500, height: 400 });
+    await page.goto(url);
+    await waitState(page, 'ready');
+    await page.mouse.click(250, 200);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const placed = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height, rendering: getComputedStyle(c).imageRendering };
+    });
+    assert.deepEqual(placed, { x: 0, y: 12, w: 500, h: 375, rendering: 'auto' });
+    // The counters on the screen, and the frame's counters at the moment of the shot.
+    const clip = { x: 0, y: 12, width: 100, height: 40 };
+    let shot = null;
+    let frame = null;
+    for (let attempt = 0; attempt < 20 && !shot; ++attempt) {
+      const before = await page.evaluate(screen.countersOfFrame);
+      const taken = await page.screenshot({ encoding: 'base64', clip });
+      if (before === await page.evaluate(screen.countersOfFrame)) [shot, frame] = [taken, before];
+    }
+    assert.ok(shot, 'the counters held still for a shot');
+    const diff = await page.evaluate(screen.compareDownscaled, shot, frame, 500 / 640);
+    await page.screenshot({ path: join(shots, 'perumia-web-500x400.png') });
+    console.log(`# counters at 500 x 400: ${JSON.stringify(diff)}`);
+    assert.ok(diff.smooth < 3, `as a smooth downscale: ${JSON.stringify(diff)}`);
+    assert.ok(diff.dropped > 2 * diff.smooth, `and unlike rows and columns dropped: ${JSON.stringify(diff)}`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
 });
 

@@ -180,3 +180,110 @@ export async function walkUntil(page, reached) {
   }
   throw new Error('the player never got there');
 }
+
+// `window.visible(element)`: shown on the page, not hidden by itself or a parent. Installed
+// before the page's own scripts run.
+export function defineVisible() {
+  window.visible = (element) => Boolean(element) && !element.closest('[hidden]') &&
+    getComputedStyle(element).display !== 'none' && element.getBoundingClientRect().width > 0;
+}
+
+export const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The legend's rows (each key's name, then what it does), where it and the canvas are, and the
+// key-name table the game reads (code page 932), line by line, from the game's own files.
+export function legendAndTable() {
+  const legend = document.getElementById('legend');
+  const box = (element) => element.getBoundingClientRect().toJSON();
+  const rows = Array.from(legend.children, (item) => [
+    ...Array.from(item.querySelectorAll('kbd'), (key) => key.textContent),
+    Array.from(item.childNodes).filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join(''),
+  ].join(' '));
+  const M = window.Module;
+  const path = 'data/commons/diktochar.txt';
+  const name = M._malloc(path.length + 1);
+  M.stringToUTF8(path, name, path.length + 1);
+  const size = M._malloc(4);
+  const bytes = M._web_read_file(name, size);
+  const text = new TextDecoder('shift_jis').decode(M.HEAPU8.slice(bytes, bytes + M.HEAPU32[size >> 2]));
+  M._free(bytes);
+  M._free(size);
+  M._free(name);
+  return {
+    visible: !legend.hidden && legend.getBoundingClientRect().width > 0,
+    rows, legend: box(legend), canvas: box(document.getElementById('canvas')),
+    table: text.split('\r\n'),
+  };
+}
+
+// The brightest channel of a PNG (base64), 0 to 255.
+export async function brightestOf(pngBase64) {
+  const bytes = Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+  context.drawImage(bitmap, 0, 0);
+  const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+  let brightest = 0;
+  for (let i = 0; i < data.length; i += 4) brightest = Math.max(brightest, data[i], data[i + 1], data[i + 2]);
+  return brightest;
+}
+
+// The frame's counters (its top left 128 × 52 pixels), as text to compare and hand back.
+export function countersOfFrame() {
+  const { data } = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 128, 52);
+  return Array.from(data).join(',');
+}
+
+// How far a shot of the scaled-down counters (a PNG, base64, one pixel a CSS pixel, from the
+// canvas's top left corner) is from the frame's counters (countersOfFrame) scaled by `scale`
+// two ways: smoothly (each pixel the average of the frame's pixels it covers) and by dropping
+// rows and columns (each pixel the frame's pixel at its centre). Mean difference per channel.
+export async function compareDownscaled(pngBase64, counters, scale) {
+  const bytes = Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+  context.drawImage(bitmap, 0, 0);
+  const shot = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  const frame = counters.split(',').map(Number);
+  const at = (x, y, c) => frame[(y * 128 + x) * 4 + c];
+  let smooth = 0;
+  let dropped = 0;
+  let count = 0;
+  for (let y = 0; y < bitmap.height; ++y) {
+    for (let x = 0; x < bitmap.width; ++x) {
+      const x0 = x / scale, x1 = (x + 1) / scale, y0 = y / scale, y1 = (y + 1) / scale;
+      for (let c = 0; c < 3; ++c) {
+        let sum = 0;
+        let area = 0;
+        for (let fy = Math.floor(y0); fy < y1 && fy < 52; ++fy) {
+          for (let fx = Math.floor(x0); fx < x1 && fx < 128; ++fx) {
+            const w = (Math.min(fx + 1, x1) - Math.max(fx, x0)) * (Math.min(fy + 1, y1) - Math.max(fy, y0));
+            sum += w * at(fx, fy, c);
+            area += w;
+          }
+        }
+        const got = shot[(y * bitmap.width + x) * 4 + c];
+        smooth += Math.abs(got - sum / area);
+        dropped += Math.abs(got - at(Math.min(127, Math.floor((x + 0.5) / scale)), Math.min(51, Math.floor((y + 0.5) / scale)), c));
+        ++count;
+      }
+    }
+  }
+  return { smooth: smooth / count, dropped: dropped / count };
+}
+
+// The faces the browser drew an element's text with (Chrome's DevTools protocol): each with
+// its family, whether the page brought it, and how many glyphs it drew.
+export async function fontsOf(page, selector) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument');
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+    return fonts;
+  } finally {
+    await cdp.detach();
+  }
+}

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, sleep, waitState } from './browser.mjs';
+import { launch, nativeStartFrame, openTab, sleep, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
 import * as screen from './screen.mjs';
 
@@ -25,6 +25,9 @@ const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const TABLET = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const SMALL_LANDSCAPE = { width: 667, height: 375, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
 
 let server;
 let url;
@@ -50,7 +53,12 @@ function layout() {
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
   };
   const controls = document.querySelectorAll('.control');
+  const buttons = Array.from(document.querySelectorAll('#toolbar button'), (b) => ({ id: b.id, ...box(b.id) })).filter((b) => b.width);
+  const legend = box('legend');
   return {
+    buttons,
+    legend,
+    legendText: legend ? Array.from(document.querySelectorAll('#legend li'), (li) => li.textContent) : [],
     viewport: { width: window.innerWidth, height: window.innerHeight },
     canvas: box('canvas'),
     stick: box('stick'),
@@ -130,6 +138,9 @@ describe('on a phone, by touch', { concurrency: false }, () => {
       assert.ok(control.top >= l.canvas.bottom, `below the picture: ${JSON.stringify(l)}`);
     }
     assert.ok(l.stick.right < l.z.left, 'the stick on the left, Z on the right');
+    // The legend tells what the touch controls do, between the picture and them.
+    assert.deepEqual(l.legendText, ['stickwalk', 'Zreverse the belt you stand on', 'New gamestart again']);
+    for (const other of [l.canvas, l.stick, l.z, ...l.buttons]) assert.ok(!overlaps(l.legend, other), JSON.stringify(l));
     start = await page.evaluate(screen.playerCentre);
     assert.ok(start, 'the player is on the canvas');
     assert.deepEqual(page.errors, []);
@@ -273,31 +284,54 @@ describe('a game played by touch records and replays like any other', { concurre
   });
 });
 
-describe('where the screen leaves no room', { concurrency: false }, () => {
-  test('the controls sit over the picture\'s lower corners', async () => {
-    const page = await openTab(browser);
-    await page.setViewport(TABLET);
-    await page.goto(url);
-    await waitState(page, 'ready');
-    await page.touchscreen.tap(500, 400);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
-    await sleep(100);
-    const l = await page.evaluate(layout);
-    await page.screenshot({ path: join(shots, 'perumia-web-touch-tablet.png') });
-    assertFitted(l, 'tablet');
-    assert.equal(l.mode, 'over');
-    const lowerLeft = { left: l.canvas.left, right: l.canvas.left + l.canvas.width / 2,
-                        top: l.canvas.top + l.canvas.height / 2, bottom: l.canvas.bottom };
-    const lowerRight = { ...lowerLeft, left: lowerLeft.right, right: l.canvas.right };
-    assert.ok(inside(l.stick, lowerLeft), `the stick over the lower left: ${JSON.stringify(l)}`);
-    assert.ok(inside(l.z, lowerRight), `Z over the lower right: ${JSON.stringify(l)}`);
-    const from = await page.evaluate(screen.playerCentre);
-    const finger = await pushStick(page, 1, 0);
-    await screen.walkUntil(page, (c) => c.x >= from.x + 30);
-    await finger.end();
-    assert.deepEqual(page.errors, []);
-    await page.close();
-  });
+// Where the counters and the burner line are on the page: the frame's top left 124 × 48
+// pixels and the visible burner along the left half of its floor, scaled as the canvas is.
+function keptClear(canvas) {
+  const s = canvas.width / 640;
+  const at = (x0, y0, x1, y1) => ({ left: canvas.left + x0 * s, top: canvas.top + y0 * s,
+                                    right: canvas.left + x1 * s, bottom: canvas.top + y1 * s });
+  return { counters: at(0, 0, 124, 48), burner: at(0, 430, 324, 464) };
+}
+
+describe('where no bar holds the controls, the picture shrinks to leave them one', { concurrency: false }, () => {
+  // A tablet, whose picture would fill the screen, and a small phone on its side, whose bars
+  // are too narrow for a thumb's stick.
+  for (const [name, viewport, mode] of [['tablet', TABLET, 'below'], ['small phone', SMALL_LANDSCAPE, 'beside']]) {
+    test(`${name}: no control covers the picture, its counters or its burner; New game is at hand`, async () => {
+      const page = await openTab(browser);
+      await page.setViewport(viewport);
+      await page.goto(url);
+      await waitState(page, 'ready');
+      await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await sleep(100);
+      const l = await page.evaluate(layout);
+      await page.screenshot({ path: join(shots, `perumia-web-touch-${name.replace(' ', '-')}.png`) });
+      assert.equal(l.mode, mode);
+      assert.ok(Math.abs(l.canvas.width / l.canvas.height - 4 / 3) < 0.01, `4:3 kept: ${JSON.stringify(l.canvas)}`);
+      const clear = keptClear(l.canvas);
+      for (const control of [l.stick, l.z]) {
+        assert.ok(control && inside(control, { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height }), JSON.stringify(l));
+        assert.ok(!overlaps(control, l.canvas), `beside the picture: ${JSON.stringify(l)}`);
+      }
+      for (const control of [l.stick, l.z, ...l.buttons]) {
+        assert.ok(!overlaps(control, clear.counters) && !overlaps(control, clear.burner),
+                  `clear of the counters and the burner: ${JSON.stringify({ control, clear })}`);
+      }
+      const from = await page.evaluate(screen.playerCentre);
+      const finger = await pushStick(page, 1, 0);
+      await screen.walkUntil(page, (c) => c.x >= from.x + 30);
+      await finger.end();
+      // New game by a tap.
+      const button = l.buttons.find((b) => b.id === 'new-game');
+      await page.touchscreen.tap((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+      await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
+      const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+      assert.ok(compared.counters.ok && compared.player.ok, `a fresh field: ${JSON.stringify(compared)}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 });
 
 describe('without a touch screen', { concurrency: false }, () => {

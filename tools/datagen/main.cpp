@@ -45,7 +45,7 @@ void MakeIconSource(const fs::path& file) {
     const Bytes bmp = datagen::EncodeBmp4(datagen::DrawIcon());
     std::string text =
         "// Made by perumia-datagen: the game's 32 x 32, 16-colour icon as a BMP file.\n"
-        "#include \"tools/datagen/game_icon.h\"\n\n"
+        "#include \"shell/game_icon.h\"\n\n"
         "const unsigned char kGameIconBmp[] = {";
     for (size_t i = 0; i < bmp.size(); ++i) {
         char hex[8];

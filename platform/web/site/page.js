@@ -1,7 +1,9 @@
-// Loads the game's files with a progress bar, waits for the player's click, tap or key press
-// (the gesture that lets the page play sound), then starts the game. Also the page's side of
-// the browser back end: presenting frames, fullscreen, message boxes, dropped files, the touch
-// controls; and it registers the service worker that keeps the site for playing offline.
+// Loads the game's files with a progress bar and plays the game: the first game after the
+// player's click, tap or key press (the gesture that lets the page play sound), each New game
+// in a fresh copy of the program. Also the page's side of the browser back end: the one copy
+// per site, presenting frames, fullscreen, message boxes, dropped files, the touch controls,
+// the sound's mute; the key legend; and it registers the service worker that keeps the site
+// for playing offline.
 'use strict';
 
 (() => {
@@ -10,8 +12,15 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('canvas');
   const screen = document.getElementById('screen');
+  const gameText = document.getElementById('game-text');
   const status = document.getElementById('status');
   const progress = document.getElementById('progress');
+  const soundNote = document.getElementById('sound-note');
+  const replayLink = document.getElementById('replay');
+  const legend = document.getElementById('legend');
+  const toolbar = document.getElementById('toolbar');
+  const muteButton = document.getElementById('mute');
+  const newGameButton = document.getElementById('new-game');
   const fullscreenButton = document.getElementById('fullscreen');
   const dialog = document.getElementById('message');
   const dialogText = document.getElementById('message-text');
@@ -28,7 +37,8 @@
 
   // What the page tells about itself, for whoever looks (the browser tests do).
   const perumia = (window.perumia = {
-    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, touchLayout: null,
+    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0,
+    touchLayout: null, legendLayout: null, toolbarLayout: null,
   });
 
   // With ?record in the address the game is recorded, to be saved as a replay file when it ends.
@@ -38,19 +48,38 @@
   // Touch controls on a device with a touch screen (or once a finger touches this one).
   let touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
 
+  // The mute toggle, kept on the device.
+  const MUTED = 'perumia.muted';
+  let muted = false;
+  try { muted = window.localStorage.getItem(MUTED) === '1'; } catch (e) {}
+
+  // One of the screens before, between and after games, over the picture; New game and the
+  // replay are only on the one after a game.
+  function showScreen(className) {
+    screen.className = className;
+    screen.hidden = false;
+    progress.hidden = true;
+    gameText.hidden = true;
+    soundNote.hidden = true;
+    replayLink.hidden = true;
+    newGameButton.hidden = className !== 'ended';
+    if (className === 'ended') screen.insertBefore(newGameButton, replayLink.parentNode);
+    else toolbar.insertBefore(newGameButton, fullscreenButton);
+  }
+
   function fail(text) {
     perumia.state = 'failed';
     perumia.error = text;
-    screen.className = 'failed';
-    screen.hidden = false;
-    progress.hidden = true;
+    showScreen('failed');
     status.textContent = text;
+    fit();
   }
 
   // The stick's size: a thumb's reach on a phone, never below what a thumb can aim at.
   const STICK_MIN = 96;
   const STICK_MAX = 150;
   const CONTROL_GAP = 12;
+  const EDGE = 8;  // between the page's buttons or its legend and whatever they sit beside
 
   function place(element, centreX, centreY, size) {
     element.style.width = element.style.height = `${size}px`;
@@ -58,57 +87,178 @@
     element.style.top = `${centreY - size / 2}px`;
   }
 
-  // The picture as large as the page allows: by whole factors of real pixels on a desktop
-  // (never smaller than 1:1 unless the page is), to fit exactly on a touch screen. The touch
-  // controls go beside the picture (landscape) or below it (portrait) where that leaves room
-  // for them, and over its lower corners where it does not.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = stage.clientWidth;
-    const height = stage.clientHeight;
+  // The picture as large as `width` × `height` CSS pixels allow: by whole factors of real
+  // pixels on a desktop (never smaller than 1:1 unless the page is), to fit exactly on a touch
+  // screen; below 1:1 it is smoothed.
+  function pictureIn(width, height, ratio) {
     const room = Math.min(width * ratio / FRAME_WIDTH, height * ratio / FRAME_HEIGHT);
     const scale = touchScreen || room < 1 ? room : Math.floor(room);
-    const w = FRAME_WIDTH * scale / ratio;
-    const h = FRAME_HEIGHT * scale / ratio;
-    let top = (height - h) / 2;
-    const left = (width - w) / 2;
+    return { w: FRAME_WIDTH * scale / ratio, h: FRAME_HEIGHT * scale / ratio, scale };
+  }
+
+  // A rectangle of the page, in CSS pixels.
+  const rect = (left, top, right, bottom) => ({ left, top, right, bottom, width: right - left, height: bottom - top });
+  const boxOf = (element) => {
+    const r = element.getBoundingClientRect();
+    return rect(r.left, r.top, r.right, r.bottom);
+  };
+
+  // What is left of the free regions once `box` (and a margin round it) is taken: of each
+  // region it meets, the largest part beside the box.
+  function carve(free, box) {
+    const b = rect(box.left - EDGE, box.top - EDGE, box.right + EDGE, box.bottom + EDGE);
+    for (const [name, r] of Object.entries(free)) {
+      if (!r || b.left >= r.right || b.right <= r.left || b.top >= r.bottom || b.bottom <= r.top) continue;
+      const parts = [rect(r.left, r.top, r.right, b.top), rect(r.left, b.bottom, r.right, r.bottom),
+                     rect(r.left, r.top, b.left, r.bottom), rect(b.right, r.top, r.right, r.bottom)];
+      const best = parts.reduce((a, p) => (p.width > 0 && p.height > 0 && p.width * p.height > a.width * a.height ? p : a),
+                                rect(0, 0, 0, 0));
+      free[name] = best.width > 0 ? best : null;
+    }
+  }
+
+  // The page's buttons in the top right corner: in a bar, in a row where it fits, else in a
+  // column beside the picture; below the picture on a portrait phone; else over the picture's
+  // corner, which holds nothing of the game's but smoke.
+  function placeToolbar(free, picture) {
+    toolbar.classList.remove('column');
+    const row = toolbar.getBoundingClientRect();
+    const fits = (r, w, h) => r && r.width >= w + 2 * EDGE && r.height >= h + 2 * EDGE;
+    let at = null;
+    if (fits(free.top, row.width, row.height)) at = ['top', free.top];
+    else if (fits(free.right, row.width, row.height)) at = ['right', free.right];
+    if (!at && free.right) {
+      toolbar.classList.add('column');
+      const column = toolbar.getBoundingClientRect();
+      if (fits(free.right, column.width, column.height)) at = ['right', free.right];
+      else toolbar.classList.remove('column');
+    }
+    if (!at && fits(free.below, row.width, row.height)) at = ['below', free.below];
+    if (!at) at = ['over', picture];
+    const size = toolbar.getBoundingClientRect();
+    toolbar.style.left = `${at[1].right - EDGE - size.width}px`;
+    toolbar.style.top = `${at[1].top + EDGE}px`;
+    perumia.toolbarLayout = at[0];
+    carve(free, boxOf(toolbar));
+  }
+
+  // The legend in the first free region that holds it whole, below the picture first; folded
+  // away where none does. On the screens before and after a game it stands on the screen.
+  function placeLegend(free) {
+    legend.style.left = legend.style.top = legend.style.maxWidth = '';
+    if (!legend.firstChild) {
+      perumia.legendLayout = null;
+      legend.hidden = true;
+      return;
+    }
+    if (!screen.hidden) {
+      if (legend.parentNode !== screen) screen.appendChild(legend);
+      perumia.legendLayout = 'screen';
+      legend.hidden = false;
+      return;
+    }
+    if (legend.parentNode !== document.body) document.body.insertBefore(legend, touch);
+    legend.hidden = false;
+    for (const name of ['below', 'top', 'right', 'left']) {
+      const r = free[name];
+      if (!r || r.width < 2 * EDGE + 120 || r.height < 2 * EDGE + 16) continue;
+      legend.style.maxWidth = `${r.width - 2 * EDGE}px`;
+      const box = legend.getBoundingClientRect();
+      if (legend.scrollWidth <= legend.clientWidth && box.width <= r.width - 2 * EDGE + 0.5 &&
+          box.height <= r.height - 2 * EDGE) {
+        legend.style.left = `${r.left + (r.width - box.width) / 2}px`;
+        legend.style.top = `${r.top + (r.height - box.height) / 2}px`;
+        perumia.legendLayout = name;
+        return;
+      }
+    }
+    legend.hidden = true;
+    perumia.legendLayout = 'folded';
+  }
+
+  // The picture, the touch controls, the page's buttons and the legend, laid out anew for the
+  // page's size and pixel density. The touch controls go in the bars beside the picture
+  // (landscape) or below it (portrait); where neither bar holds them, the picture shrinks to
+  // leave the one that gives it more room. Nothing of the page's covers the picture but the
+  // buttons, in its top right corner, where no bar has room for them.
+  let fittedRatio = 0;
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    fittedRatio = ratio;
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
     const showTouch = touchScreen && perumia.state === 'running';
+    document.body.classList.toggle('touch', touchScreen);
     touch.hidden = !showTouch;
     perumia.touchLayout = null;
+    let roomW = width;
+    let roomH = height;
+    let stickSize = 0;
     if (showTouch) {
       const want = Math.min(STICK_MAX, Math.max(STICK_MIN, 0.36 * Math.min(width, height)));
-      const side = left - 2 * CONTROL_GAP;
-      const below = height - h - 2 * CONTROL_GAP;
-      let stickSize, stickX, zX, y;
+      const whole = pictureIn(width, height, ratio);
+      const side = (width - whole.w) / 2 - 2 * CONTROL_GAP;
+      const below = height - whole.h - 2 * CONTROL_GAP;
       if (side >= STICK_MIN) {
         perumia.touchLayout = 'beside';
         stickSize = Math.min(want, side);
-        stickX = left / 2;
-        zX = width - left / 2;
-        y = height - CONTROL_GAP - stickSize / 2;
       } else if (below >= STICK_MIN) {
         perumia.touchLayout = 'below';
         stickSize = Math.min(want, below);
-        top = (height - h - stickSize - 2 * CONTROL_GAP) / 2;
-        stickX = CONTROL_GAP + stickSize / 2;
-        zX = width - CONTROL_GAP - stickSize / 2;
-        y = height - CONTROL_GAP - stickSize / 2;
       } else {
-        perumia.touchLayout = 'over';
-        stickSize = Math.min(want, h / 2);
-        stickX = left + CONTROL_GAP + stickSize / 2;
-        zX = left + w - CONTROL_GAP - stickSize / 2;
-        y = top + h - CONTROL_GAP - stickSize / 2;
+        const besideRoom = pictureIn(width - 2 * (STICK_MIN + 2 * CONTROL_GAP), height, ratio);
+        const belowRoom = pictureIn(width, height - STICK_MIN - 2 * CONTROL_GAP, ratio);
+        perumia.touchLayout = besideRoom.scale >= belowRoom.scale ? 'beside' : 'below';
+        stickSize = STICK_MIN;
       }
-      place(stick, stickX, y, stickSize);
-      place(zButton, zX, y, stickSize * 0.7);
-      zButton.style.fontSize = `${stickSize * 0.3}px`;
+      if (perumia.touchLayout === 'beside') roomW = width - 2 * (stickSize + 2 * CONTROL_GAP);
+      else roomH = height - stickSize - 2 * CONTROL_GAP;
     }
+    const picture = pictureIn(roomW, roomH, ratio);
     // On whole real pixels, so that a whole factor draws every pixel alike.
-    canvas.style.left = `${Math.floor(left * ratio) / ratio}px`;
-    canvas.style.top = `${Math.floor(top * ratio) / ratio}px`;
-    canvas.style.width = `${w}px`;
-    canvas.style.height = `${h}px`;
+    const left = Math.floor((width - picture.w) / 2 * ratio) / ratio;
+    const top = Math.floor((roomH - picture.h) / 2 * ratio) / ratio;
+    canvas.style.left = `${left}px`;
+    canvas.style.top = `${top}px`;
+    canvas.style.width = `${picture.w}px`;
+    canvas.style.height = `${picture.h}px`;
+    canvas.classList.toggle('smooth', picture.scale < 1);
+    const shown = rect(left, top, left + picture.w, top + picture.h);
+
+    // The bars round the picture, less what the touch controls and the buttons take of them:
+    // the controls stand in the lowest band of the bars beside the picture, or across the page
+    // below it.
+    let bottom = height;
+    let belowLeft = 0;
+    let belowRight = width;
+    if (showTouch) {
+      const y = height - CONTROL_GAP - stickSize / 2;
+      const beside = perumia.touchLayout === 'beside';
+      place(stick, beside ? left / 2 : CONTROL_GAP + stickSize / 2, y, stickSize);
+      place(zButton, beside ? width - left / 2 : width - CONTROL_GAP - stickSize / 2, y, stickSize * 0.7);
+      zButton.style.fontSize = `${stickSize * 0.3}px`;
+      bottom = height - CONTROL_GAP - stickSize;
+      if (beside) {
+        belowLeft = shown.left;
+        belowRight = shown.right;
+      }
+    }
+    let below = rect(belowLeft, shown.bottom, belowRight, height);
+    if (perumia.touchLayout === 'below') {
+      // Above the controls, or between them, whichever is the larger.
+      const above = rect(0, shown.bottom, width, bottom);
+      const between = rect(CONTROL_GAP + stickSize, shown.bottom, width - 2 * CONTROL_GAP - stickSize * 0.85, height);
+      below = above.width * Math.max(0, above.height) >= between.width * between.height ? above : between;
+    }
+    const free = {
+      top: rect(0, 0, width, shown.top),
+      below,
+      left: rect(0, 0, shown.left, bottom),
+      right: rect(shown.right, 0, width, bottom),
+    };
+    for (const name of Object.keys(free)) if (free[name].width <= 0 || free[name].height <= 0) free[name] = null;
+    placeToolbar(free, shown);
+    placeLegend(free);
   }
 
   // The stick and the Z button: each finger by its own pointer, so that one walks while another
@@ -238,9 +388,18 @@
     context.putImageData(image, 0, 0);
     perumia.frames = frame;
     if (!perumia.firstFrameAt) perumia.firstFrameAt = performance.now();
+    // A new pixel density with the same size (the window moved to another screen) tells no
+    // event in every browser: each frame looks.
+    if (window.devicePixelRatio !== fittedRatio) fit();
   }
 
   function showMessage(text) {
+    // The game's message that it runs already: on the page, beside the page's own words.
+    if (refused) {
+      gameText.textContent = text;
+      gameText.hidden = false;
+      return Promise.resolve();
+    }
     return new Promise((resolve) => {
       dialogText.textContent = text;
       dialog.addEventListener('close', () => resolve(), { once: true });
@@ -264,38 +423,225 @@
     M._free(list);
   }
 
-  // Keys that start the game: not those the browser keeps (Tab, its shortcuts, the function keys).
-  const startsGame = (event) => event.type !== 'keydown' ||
-    (!event.ctrlKey && !event.altKey && !event.metaKey && event.code !== 'Tab' && !/^F\d+$/.test(event.code));
-
-  function start(event) {
-    if (perumia.state !== 'ready' || !startsGame(event)) return;
-    window.removeEventListener('pointerdown', start);
-    window.removeEventListener('keydown', start);
-    perumia.state = 'running';
-    perumia.gestureAt = performance.now();
-    screen.hidden = true;
-    // The gesture gives the game the keyboard too, in a frame of another site's page as well.
-    window.focus();
-    fit();
-    window.Module.callMain(recording ? ['--record', RECORDING] : []);
-  }
-
-  // The recording, from the game's file system to a link that saves it.
-  function offerRecording() {
-    const M = window.Module;
+  // The recording, from the ended game's file system to a link that saves it.
+  function offerRecording(M) {
     const size = M._malloc(4);
     const name = M._malloc(M.lengthBytesUTF8(RECORDING) + 1);
     M.stringToUTF8(RECORDING, name, M.lengthBytesUTF8(RECORDING) + 1);
     const bytes = M._web_read_file(name, size);
     if (bytes) {
-      const link = document.getElementById('replay');
-      link.href = URL.createObjectURL(new Blob([M.HEAPU8.slice(bytes, bytes + M.HEAPU32[size >> 2])], { type: 'text/plain' }));
-      link.hidden = false;
+      if (replayLink.href) URL.revokeObjectURL(replayLink.href);
+      replayLink.href = URL.createObjectURL(new Blob([M.HEAPU8.slice(bytes, bytes + M.HEAPU32[size >> 2])], { type: 'text/plain' }));
+      replayLink.hidden = false;
       M._free(bytes);
     }
     M._free(name);
     M._free(size);
+  }
+
+  // The legend, from the rows the game gives: its keys by the names of its own key-name table,
+  // or on a touch screen the control that plays as them.
+  function makeLegend(text) {
+    legend.textContent = '';
+    for (const line of text.split('\n').filter((l) => l)) {
+      const [does, control, ...keys] = line.split('\t');
+      const names = touchScreen ? (control ? [control] : []) : keys;
+      if (names.length === 0) continue;
+      const item = document.createElement('li');
+      for (const name of names) {
+        const key = document.createElement('kbd');
+        key.textContent = name;
+        item.appendChild(key);
+      }
+      item.appendChild(document.createTextNode(does));
+      legend.appendChild(item);
+    }
+    const again = document.createElement('li');
+    again.appendChild(Object.assign(document.createElement('kbd'), { textContent: newGameButton.textContent }));
+    again.appendChild(document.createTextNode('start again'));
+    legend.appendChild(again);
+  }
+
+  // One copy per site: the page holds the game's Web Lock for its games, from the first game's
+  // start while the tab lives, through every new game, until a game ends.
+  const lock = { held: false, release: null };
+
+  function holdLock(name, wait) {
+    return new Promise((resolve) => {
+      navigator.locks.request(name, wait ? {} : { ifAvailable: true }, (granted) => {
+        if (!granted) {
+          resolve(false);
+          return undefined;
+        }
+        lock.held = true;
+        resolve(true);
+        return new Promise((release) => { lock.release = release; });
+      }).catch(() => resolve(true));  // a page that may have no locks plays without
+    });
+  }
+
+  function releaseLock() {
+    if (lock.release) lock.release();
+    lock.held = false;
+    lock.release = null;
+  }
+
+  let factory = null;     // perumia.js's createPerumia
+  let compiled = null;    // perumia.wasm, compiled once for all games
+  let buffers = {};       // the loaded files
+  let gestured = false;   // the player has clicked, tapped or pressed a key to play
+  let refused = false;    // the game now starting found the lock held in another tab
+  let newGameAsked = false;
+
+  // Keys that start the game: not those the browser keeps (Tab, its shortcuts, the function keys).
+  const startsGame = (event) => event.type !== 'keydown' ||
+    (!event.ctrlKey && !event.altKey && !event.metaKey && event.code !== 'Tab' && !/^F\d+$/.test(event.code));
+  // The page's own controls, which keep their clicks and keys.
+  const isControl = (element) => element instanceof Element && element.closest('button, a, dialog') !== null;
+
+  let startWith = null;
+  function start(event) {
+    if (perumia.state !== 'ready' || !startsGame(event) || isControl(event.target)) return;
+    window.removeEventListener('pointerdown', start);
+    gestured = true;
+    perumia.gestureAt = performance.now();
+    // The gesture gives the game the keyboard too, in a frame of another site's page as well.
+    window.focus();
+    startWith();
+  }
+
+  // The game asks whether it may run: yes where this page holds the lock or gets it now (and
+  // the first game then waits for the gesture); no where another tab holds it, and then this
+  // page waits for it and starts a game of its own once it is freed.
+  async function acquireLock(name) {
+    if (navigator.locks && !lock.held && !(await holdLock(name, false))) {
+      refused = true;
+      perumia.state = 'waiting';
+      showScreen('waiting');
+      status.textContent = 'The game is running in another tab of this site. ' +
+        'It starts here by itself as soon as that tab is closed or its game ends.';
+      fit();
+      const ended = new Promise((resolve) => { afterGame = resolve; });
+      holdLock(name, true).then(() => ended).then(() => {
+        gestured = true;  // it starts with no gesture; the sound, at the player's first one
+        startGame();
+      });
+      return false;
+    }
+    if (!gestured) {
+      perumia.state = 'ready';
+      showScreen('ready');
+      status.textContent = touchScreen ? 'Tap or press a key to play' : 'Click or press a key to play';
+      soundNote.hidden = false;
+      fit();
+      await new Promise((resolve) => {
+        startWith = resolve;
+        window.addEventListener('pointerdown', start);
+      });
+    }
+    perumia.state = 'running';
+    perumia.games += 1;
+    screen.hidden = true;
+    newGameButton.hidden = false;
+    toolbar.insertBefore(newGameButton, fullscreenButton);
+    fit();
+    return true;
+  }
+
+  // Emscripten's OpenAL waits on the page and its canvas for the player's next key, click or
+  // touch, once each, to resume the sound; an ended game's listeners are set off here, with
+  // nothing to resume, so that they let go of its program. The page's own key handling lets
+  // them pass.
+  let releasing = false;
+  function releaseResumeListeners() {
+    releasing = true;
+    canvas.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true }));
+    canvas.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    canvas.dispatchEvent(new Event('touchstart', { bubbles: true }));
+    releasing = false;
+  }
+
+  let afterGame = null;
+  function gameEnded() {
+    const ended = window.Module;
+    if (refused) {
+      refused = false;
+      afterGame();
+      return;
+    }
+    if (newGameAsked) {
+      newGameAsked = false;
+      // From a task of its own: an error made while the new program starts would keep the
+      // stack it was made on, and with it the ended program.
+      setTimeout(startGame);
+      return;
+    }
+    releaseLock();
+    perumia.state = 'ended';
+    showScreen('ended');
+    status.textContent = 'The game has ended.';
+    if (recording) offerRecording(ended);
+    fit();
+    newGameButton.focus();
+  }
+
+  // A program of its own for each game, so that each starts as on a fresh page: its memory, its
+  // files and its static state all new.
+  async function startGame() {
+    let M;
+    try {
+      M = await factory({
+        noInitialRun: true,
+        canvas,
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
+            (e) => fail(`The game could not start (${e}). Reload the page to try again.`));
+          return {};
+        },
+        getPreloadedPackage: (name) => buffers[name] || null,
+        print: (text) => console.log(text),
+        printErr: (text) => console.error(text),
+        onAbort: (what) => fail(`The game stopped with an error (${what}). Reload the page to try again.`),
+        // The back end's hooks.
+        acquireLock,
+        openWindow: (caption) => { document.title = caption; },
+        showWindow: () => { canvas.hidden = false; fit(); },
+        present,
+        toggleFullscreen,
+        showMessage,
+        soundMuted: () => muted,
+        releaseResumeListeners,
+        gameEnded,
+      });
+    } catch (e) {
+      fail(`The game could not start (${e.message || e}). Reload the page to try again.`);
+      return;
+    }
+    window.Module = M;
+    if (!legend.firstChild) makeLegend(M.UTF8ToString(M._web_key_legend()));
+    M.callMain(recording ? ['--record', RECORDING] : []);
+  }
+
+  // New game: the running game ends as closing the window ends it, and a new one starts in its
+  // place, in this tab's hold of the lock; after a game has ended, a new one starts as the
+  // first did, but for the gesture the click on New game was.
+  function newGame() {
+    if (perumia.state === 'running') {
+      newGameAsked = true;
+      window.Module._web_close_window();
+    } else if (perumia.state === 'ended') {
+      perumia.state = 'starting';
+      startGame();
+    }
+  }
+
+  function setMuted(on) {
+    muted = on;
+    muteButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    muteButton.setAttribute('aria-label', on ? 'Unmute' : 'Mute');
+    try { window.localStorage.setItem(MUTED, on ? '1' : '0'); } catch (e) {}
+    const M = window.Module;
+    if (M && M._web_set_muted) M._web_set_muted(on ? 1 : 0);
   }
 
   // The service worker keeps this build for playing with no network; registered once the
@@ -312,7 +658,6 @@
     }
     const total = files.reduce((sum, file) => sum + file.bytes, 0);
     let loaded = 0;
-    const buffers = {};
     status.textContent = 'Loading…';
     try {
       await Promise.all(files.filter((file) => !file.name.endsWith('.js')).map(async (file) => {
@@ -321,87 +666,71 @@
           progress.value = Math.min(1, loaded / total);
         });
       }));
-    } catch (e) {
-      fail(e.message);
-      return;
-    }
-    const ready = new Promise((resolve) => {
-      window.Module = {
-        noInitialRun: true,
-        canvas,
-        wasmBinary: buffers['perumia.wasm'],
-        getPreloadedPackage: (name) => buffers[name] || null,
-        print: (text) => console.log(text),
-        printErr: (text) => console.error(text),
-        onAbort: (what) => fail(`The game stopped with an error (${what}). Reload the page to try again.`),
-        onRuntimeInitialized: resolve,
-        // The back end's hooks.
-        openWindow: (caption) => { document.title = caption; },
-        showWindow: () => { canvas.hidden = false; fit(); },
-        present,
-        toggleFullscreen,
-        showMessage,
-        gameEnded: () => {
-          perumia.state = 'ended';
-          screen.className = '';
-          screen.hidden = false;
-          progress.hidden = true;
-          status.textContent = 'The game has ended. Reload the page to play again.';
-          if (recording) offerRecording();
-          fit();
-        },
-      };
-    });
-    try {
       await loadScript(versioned('perumia.js'));
+      compiled = await WebAssembly.compile(buffers['perumia.wasm']);
     } catch (e) {
       fail(e.message);
       return;
     }
-    await ready;
+    factory = window.createPerumia;
     progress.value = 1;
-    perumia.state = 'ready';
-    screen.className = 'ready';
-    progress.hidden = true;
-    status.textContent = touchScreen ? 'Tap or press a key to play' : 'Click or press a key to play';
-    window.addEventListener('pointerdown', start);
-    window.addEventListener('keydown', start);
+    await startGame();
     keepOffline();
   }
 
   // Keys that scroll a page scroll neither this one nor a page that embeds it in a frame: the
-  // game takes them once it runs, and this keeps them from the browser before and after. While
-  // the message box is open it has the keys, not the game.
+  // game takes them once it runs, and this keeps them from the browser before and after. The
+  // game has no keys while the message box is open, while one of the page's buttons has the
+  // focus (its keys press it), nor before and after it runs (a key that starts it is not the
+  // game's).
   const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                                'PageUp', 'PageDown', 'Home', 'End']);
   window.addEventListener('keydown', (event) => {
-    if (dialog.open) {
+    if (releasing) return;
+    const onControl = dialog.open || isControl(document.activeElement);
+    const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
+    if (onControl || perumia.state !== 'running') {
       event.stopImmediatePropagation();
-      return;
+      if (!onControl) start(event);
     }
-    if (SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
   }, true);
   // A click on the game takes the keyboard back from the page around it.
   window.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch' && !touchScreen) {
       touchScreen = true;
+      if (window.Module && window.Module._web_key_legend) makeLegend(window.Module.UTF8ToString(window.Module._web_key_legend()));
       fit();
     }
     if (!document.hasFocus()) window.focus();
   }, true);
 
-  // A turn of the device, a resize of the window or of the frame, fullscreen: all re-fit.
+  // A turn of the device, a resize of the window or of the frame, fullscreen, a new pixel
+  // density: all re-fit.
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
   if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
   if (window.screen.orientation) window.screen.orientation.addEventListener('change', fit);
+  (function watchDensity() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fit();
+      watchDensity();
+    }, { once: true });
+  })();
   // Where the page may not go fullscreen (a frame that does not allow it), no button.
   fullscreenButton.hidden = !document.fullscreenEnabled;
-  fullscreenButton.addEventListener('click', () => {
-    toggleFullscreen();
-    fullscreenButton.blur();  // keys go on to the game, not to the button
-  });
-  fullscreenButton.addEventListener('pointerdown', (event) => event.stopPropagation());
+  // The page's buttons: keys and clicks go on to the game afterwards, not to the button.
+  const tool = (button, act) => {
+    button.addEventListener('click', (event) => {
+      act();
+      if (event.detail > 0) button.blur();  // a click or a tap; a key press keeps the focus
+    });
+    button.addEventListener('pointerdown', (event) => event.stopPropagation());
+  };
+  tool(fullscreenButton, toggleFullscreen);
+  tool(muteButton, () => setMuted(!muted));
+  tool(newGameButton, newGame);
+  setMuted(muted);
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
     event.preventDefault();

@@ -1,5 +1,5 @@
-// Where the frame lands on screens of every size, the window keys the game never sees, and the
-// real back end's present path and fullscreen switch under SDL's dummy video driver.
+// Where the frame lands on screens of every size, and the real back end's present path and
+// fullscreen switch under SDL's dummy video driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -39,40 +39,6 @@ TEST(PlaceFrame, TheLargestWholeFactorThatFitsCentredOnTheOutput) {
         EXPECT_EQ(p.y, c.want.y) << c.outW << "x" << c.outH;
         EXPECT_EQ(p.w, c.want.w) << c.outW << "x" << c.outH;
         EXPECT_EQ(p.h, c.want.h) << c.outW << "x" << c.outH;
-    }
-}
-
-constexpr uint8_t kReturn = 0x1C, kPadEnter = 0x9C, kLeftAlt = 0x38, kRightAlt = 0xB8, kZ = 0x2C, kUp = 0xC8;
-
-TEST(MaskWindowKeys, AltEnterNeverReachesTheGameAsEnter) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> down;
-        bool toggleHeld;
-        bool enterSeen;  // what the game sees of Return and keypad Enter
-    };
-    const Case cases[] = {
-        {"Enter alone", {kReturn, kPadEnter}, false, true},
-        {"left Alt", {kLeftAlt, kReturn, kPadEnter}, false, false},
-        {"right Alt", {kRightAlt, kReturn, kPadEnter}, false, false},
-        {"Alt let go first, the toggling Enter still held", {kReturn, kPadEnter}, true, false},
-    };
-    for (const Case& c : cases) {
-        uint8_t keys[256] = {};
-        for (uint8_t k : c.down) keys[k] = 0x80;
-        keys[kZ] = 0x80;
-        keys[kUp] = 0x80;
-        platform::MaskWindowKeys(keys, c.toggleHeld);
-        EXPECT_EQ(keys[kReturn], c.enterSeen ? 0x80 : 0) << c.name;
-        EXPECT_EQ(keys[kPadEnter], c.enterSeen ? 0x80 : 0) << c.name;
-        // Everything else is the game's, Alt included.
-        EXPECT_EQ(keys[kZ], 0x80) << c.name;
-        EXPECT_EQ(keys[kUp], 0x80) << c.name;
-        for (uint8_t k : c.down) {
-            if (k != kReturn && k != kPadEnter) {
-                EXPECT_EQ(keys[k], 0x80) << c.name;
-            }
-        }
     }
 }
 

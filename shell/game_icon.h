@@ -1,5 +1,5 @@
 // The game's icon: a 32 x 32 BMP with a 16-colour palette, made by the data generator and
-// built into the executable.
+// built into the window's executable, which sets it on the window.
 #pragma once
 
 extern const unsigned char kGameIconBmp[];

@@ -1,0 +1,69 @@
+// SDL's audio device pulling the mixer from its callback, with SDL's device lock as the lock
+// the game thread takes to start and stop voices.
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/audio.h"
+#include "platform/mixer/mixer.h"
+
+namespace platform {
+
+namespace {
+
+// Frames per callback: 512 at 44100 Hz is 11.6 ms, less than a frame of the game, so a play
+// reaches the card within about a frame; long enough that a busy machine still feeds the card
+// in time.
+constexpr Uint16 kCallbackFrames = 512;
+
+// SDL holds this lock around every call of the callback.
+class SdlSoundOutput final : public SoundLock {
+public:
+    void Lock() override { SDL_LockAudioDevice(id); }
+    void Unlock() override { SDL_UnlockAudioDevice(id); }
+
+    SDL_AudioDeviceID id = 0;
+};
+
+void SDLCALL FillFromMixer(void* device, Uint8* stream, int bytes) {
+    RenderSound(static_cast<SoundDevice*>(device), reinterpret_cast<int16_t*>(stream), bytes / 4);
+}
+
+}  // namespace
+
+SoundDevice* OpenSdlSound() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SdlSoundOutput* output = new SdlSoundOutput;
+    SoundDevice* device = NewSoundDevice(output);
+    SDL_AudioSpec want{};
+    want.freq = kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kCallbackFrames;
+    want.callback = FillFromMixer;
+    want.userdata = device;
+    SDL_AudioSpec have;
+    // No changes allowed: the callback always gets the mix's own format, and SDL converts.
+    output->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (output->id == 0) {
+        CloseSoundDevice(device);
+        delete output;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(output->id, 0);
+    return device;
+}
+
+void CloseSdlSound(SoundDevice* device) {
+    if (!device) return;
+    SdlSoundOutput* output = static_cast<SdlSoundOutput*>(SoundDeviceLock(device));
+    SDL_CloseAudioDevice(output->id);
+    CloseSoundDevice(device);
+    delete output;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace platform
