@@ -24,8 +24,8 @@ function(perumia_check_layer target)
   endwhile()
 endfunction()
 
-set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_headless perumia_platform_replay
-  perumia_platform_web)
+set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_linux perumia_platform_windows
+  perumia_platform_headless perumia_platform_replay perumia_platform_web)
 set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell perumia_headless_runner ${PERUMIA_BACK_ENDS})
 # The software device calls nothing at all, the file opener only the C library and the system;
 # the WAV writer only opens its file.

@@ -1,8 +1,9 @@
 // The narrow seam between the game and the machine. Everything above platform/ reads the
 // clock, sleeps, takes window messages, reads the keyboard and pads and presents frames only
-// through these calls. Each back end stands behind them in a folder of its own: sdl/ (an SDL2
-// window, the real clock) and headless/ (a virtual clock, scripted input, frames and sound
-// kept in memory), chosen once at start with InstallBackend.
+// through these calls. Each back end stands behind them in a folder of its own: linux/ and
+// windows/ (an SDL2 window, shared in sdl/, and the system's clock), web/ (the browser) and
+// headless/ (a virtual clock, scripted input, frames and sound kept in memory), chosen once at
+// start with InstallBackend.
 //
 // Beside this file the contract has a few companions that every back end shares: keys.h (the
 // key codes), audio.h (the sound device), font.h (fonts) and picture.h (reading BMP pictures,
@@ -61,11 +62,13 @@ public:
     virtual uint32_t TimeGetTime() = 0;
     virtual void Sleep(uint32_t ms) = 0;
 
-    // Brings up the display connection the window needs. False (with the cause on stderr)
-    // when there is no display to open a window on.
-    virtual bool StartVideo() { return true; }
-    // False when another copy of the game holds the instance lock.
-    virtual bool AcquireSingleInstance(const char* name) = 0;
+    // Brings up the display connection the window needs; where the system registers windows
+    // by class (Windows), the game's window class too. False (with the cause on stderr) when
+    // there is no display to open a window on, or the class cannot be registered.
+    virtual bool StartVideo(const char* /*windowClass*/) { return true; }
+    // False when another copy of the game runs: found by its window's class and caption where
+    // the system can look windows up (Windows), by a lock named after the class elsewhere.
+    virtual bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) = 0;
     virtual bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) = 0;
     virtual void ShowGameWindow() = 0;
     virtual void MessageBox(const char* textUtf8) = 0;

@@ -156,7 +156,12 @@ for name in "${libs[@]}"; do
       build libogg "${src[libogg]}" -DINSTALL_DOCS=OFF "${sizes[@]}"
       ;;
     libvorbis)
-      build libvorbis "${src[libvorbis]}" -DOGG_ROOT="$prefix" \
+      # For Windows, the flags libvorbis's own build gives on x86-64 Linux, which Debian's
+      # package is built with: its decoder then gives the very samples the Linux game plays
+      # (without -ffast-math some hundred samples of the music round a step apart).
+      vorbis_flags=""
+      [ "$kind" = windows ] && vorbis_flags="-ffast-math -mno-ieee-fp -fsigned-char -D_REENTRANT"
+      extra_flags="$vorbis_flags" build libvorbis "${src[libvorbis]}" -DOGG_ROOT="$prefix" \
         -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a"
       ;;
     libsdl2)

@@ -3,10 +3,15 @@
 #include <string>
 
 #include "platform/arguments.h"
-#include "platform/sdl/sdl_backend.h"
-#include "shell/game_icon.h"
 #include "shell/game_options.h"
 #include "shell/program.h"
+
+#if defined(_WIN32)
+#include "platform/windows/windows_backend.h"
+#else
+#include "platform/linux/linux_backend.h"
+#include "shell/game_icon.h"
+#endif
 
 int main(int argc, char** argv) {
     const platform::Utf8Arguments args(argc, argv);
@@ -16,6 +21,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
         return 2;
     }
-    platform::SdlBackend backend(kGameIconBmp, kGameIconBmpSize);
+#if defined(_WIN32)
+    platform::WindowsBackend backend;  // the icon is the executable's resource
+#else
+    platform::LinuxBackend backend(kGameIconBmp, kGameIconBmpSize);
+#endif
     return RunGame(options, backend, platform::ExecutableFolder());
 }

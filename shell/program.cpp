@@ -10,6 +10,14 @@
 #include "shell/frame_log.h"
 #include "shell/replay_session.h"
 
+namespace {
+
+// The game's window as the system knows it, and as a second copy looks for it.
+constexpr const char* kWindowClass = "marune_project";
+constexpr const char* kWindowCaption = "ぺるみあ";
+
+}  // namespace
+
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
@@ -28,7 +36,7 @@ void SetCommandLine(int argc, const char* const* argv) {
 
 int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer) {
     platform::Backend& backend = platform::CurrentBackend();
-    if (!backend.AcquireSingleInstance("marune_project")) {
+    if (!backend.AcquireSingleInstance(kWindowClass, kWindowCaption)) {
         platform::MessageBox("多重起動ですよ！");  // the game is already running
         return 0;
     }
@@ -37,10 +45,10 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     std::memset(g_dropFiles, 0, sizeof g_dropFiles);
     SetCommandLine(argc, argv);
-    if (!backend.StartVideo()) {
+    if (!backend.StartVideo(kWindowClass)) {
         return -1;
     }
-    if (!backend.CreateGameWindow("ぺるみあ", 160, 120, 640, 480)) {
+    if (!backend.CreateGameWindow(kWindowCaption, 160, 120, 640, 480)) {
         return -1;
     }
     PlayGame(observer);

@@ -45,7 +45,7 @@ void HeadlessBackend::RenderAudioUntilNow() {
     }
 }
 
-bool HeadlessBackend::AcquireSingleInstance(const char*) { return true; }
+bool HeadlessBackend::AcquireSingleInstance(const char*, const char*) { return true; }
 
 bool HeadlessBackend::CreateGameWindow(const char*, int, int, int, int) { return true; }
 

@@ -20,8 +20,10 @@ public:
 
     uint32_t TimeGetTime() override;
     void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-    bool StartVideo() override { return inner_.StartVideo(); }
-    bool AcquireSingleInstance(const char* name) override { return inner_.AcquireSingleInstance(name); }
+    bool StartVideo(const char* windowClass) override { return inner_.StartVideo(windowClass); }
+    bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override {
+        return inner_.AcquireSingleInstance(windowClass, captionUtf8);
+    }
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override {
         return inner_.CreateGameWindow(captionUtf8, x, y, width, height);
     }
@@ -58,8 +60,10 @@ public:
     uint32_t TimeGetTime() override;
     // Waits until as much time has passed behind it as passed in the recorded game.
     void Sleep(uint32_t ms) override;
-    bool StartVideo() override { return inner_.StartVideo(); }
-    bool AcquireSingleInstance(const char* name) override { return inner_.AcquireSingleInstance(name); }
+    bool StartVideo(const char* windowClass) override { return inner_.StartVideo(windowClass); }
+    bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override {
+        return inner_.AcquireSingleInstance(windowClass, captionUtf8);
+    }
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override {
         return inner_.CreateGameWindow(captionUtf8, x, y, width, height);
     }

@@ -1,16 +1,10 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/controller_axis.h"
@@ -54,26 +48,12 @@ SdlBackend::~SdlBackend() {
     if (videoStarted_) {
         SDL_Quit();
     }
-    if (lockFd_ >= 0) {
-        close(lockFd_);
-    }
 }
 
-// Milliseconds since the machine started, cut to 32 bits: like the system clock the game was
-// made for, it differs from run to run, which is what the game's seeds rely on.
-uint32_t SdlBackend::TimeGetTime() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
-}
-
-void SdlBackend::Sleep(uint32_t ms) {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
-
-bool SdlBackend::StartVideo() {
+bool SdlBackend::StartVideo(const char*) {
+    // The program's own main is its entry point: SDL's, which would take its place on some
+    // systems (Windows), is not linked.
+    SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "perumia: cannot open a window: the video system did not start (%s)\n",
@@ -84,27 +64,6 @@ bool SdlBackend::StartVideo() {
     // Without pads the keyboard plays alone. SDL reads SDL_GAMECONTROLLERCONFIG itself here.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) {
         pads_.OpenAttached();
-    }
-    return true;
-}
-
-// One copy per user: a lock on a file named after the window class, held until exit.
-bool SdlBackend::AcquireSingleInstance(const char* name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path;
-    if (runtime && *runtime) {
-        path = std::string(runtime) + "/" + name + ".lock";
-    } else {
-        path = "/tmp/" + std::string(name) + "-" + std::to_string(getuid()) + ".lock";
-    }
-    lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
-        return true;  // no place for a lock: better to run than to refuse
-    }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        close(lockFd_);
-        lockFd_ = -1;
-        return false;
     }
     return true;
 }
@@ -151,15 +110,6 @@ void SdlBackend::ShowGameWindow() {
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
     }
-}
-
-void SdlBackend::MessageBox(const char* textUtf8) {
-    // Printed as well, for a player who started the game from a terminal and for machines
-    // where no box can be shown.
-    std::fprintf(stderr, "%s\n", textUtf8);
-    std::fflush(stderr);
-    // No caption of its own: the default one.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
 }
 
 bool SdlBackend::fullscreen() const {

@@ -1,5 +1,7 @@
-// The real back end: an SDL2 window and event queue, SDL2 keyboard, joystick and game pads,
-// the machine's default sound device, the real millisecond clock and a real sleep.
+// The window both desktop systems share: an SDL2 window and event queue, SDL2 keyboard,
+// joystick and game pads, the machine's default sound device. What the system itself decides
+// (its clock and sleep, how a second copy is found, the message box) each system's back end
+// adds: linux/ and windows/.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +32,9 @@ public:
     SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize);
     ~SdlBackend() override;
 
-    uint32_t TimeGetTime() override;
-    void Sleep(uint32_t ms) override;
-    bool StartVideo() override;
-    bool AcquireSingleInstance(const char* name) override;
+    bool StartVideo(const char* windowClass) override;
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     void ShowGameWindow() override;
-    void MessageBox(const char* textUtf8) override;
     bool PeekMessage(Message& out) override;
     void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
@@ -62,7 +60,6 @@ private:
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
     bool videoStarted_ = false;
-    int lockFd_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

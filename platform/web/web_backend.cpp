@@ -187,7 +187,9 @@ void WebBackend::Sleep(uint32_t ms) {
     web_sleep_until(now + ms - clockOffset_);
 }
 
-bool WebBackend::AcquireSingleInstance(const char* name) { return web_acquire_lock(name) != 0; }
+bool WebBackend::AcquireSingleInstance(const char* windowClass, const char*) {
+    return web_acquire_lock(windowClass) != 0;
+}
 
 bool WebBackend::CreateGameWindow(const char* captionUtf8, int, int, int, int) {
     web_window(captionUtf8);

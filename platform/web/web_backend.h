@@ -27,7 +27,7 @@ public:
 
     uint32_t TimeGetTime() override;
     void Sleep(uint32_t ms) override;
-    bool AcquireSingleInstance(const char* name) override;
+    bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     void ShowGameWindow() override;
     void MessageBox(const char* textUtf8) override;

@@ -28,10 +28,11 @@ start_xvfb() {
 
 # A sound card for the machine: ALSA's default device (found through HOME's .asoundrc, as a
 # player's is) is its file plugin writing into a pipe, which a reader drains in real time into
-# FILE (raw 16-bit stereo, as the game's SDL device plays it), so that SDL's audio thread is
-# paced as by a card. The reader holds the pipe open from the first game on, for every game
-# after it; its pid is left in `card`, for stop_sound_card.
-start_sound_card() {  # FILE
+# FILE, BYTES a second (by default 176400: 16-bit stereo at 44100 Hz, as the game's SDL device
+# plays it on Linux), so that the game's audio thread is paced as by a card. The reader holds
+# the pipe open from the first game on, for every game after it; its pid is left in `card`, for
+# stop_sound_card.
+start_sound_card() {  # FILE [BYTES]
     mkfifo "$work/card" || return 1
     cat >"$work/.asoundrc" <<EOF
 pcm.!default {
@@ -43,8 +44,9 @@ pcm.!default {
 EOF
     export HOME="$work"
     # 100 ms of sound a read, a read every 100 ms.
+    local block=$((${2:-176400} / 10))
     (exec 3<"$work/card" || exit 1
-     while :; do dd bs=17640 count=1 iflag=fullblock status=none <&3 >>"$1"; sleep 0.1; done) &
+     while :; do dd bs="$block" count=1 iflag=fullblock status=none <&3 >>"$1"; sleep 0.1; done) &
     card=$!
 }
 stop_sound_card() { [ -n "${card:-}" ] && kill "$card" 2>/dev/null; }
@@ -73,6 +75,34 @@ answer_box() {
         if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
         sleep 0.2
     done
+}
+
+# The icon of window WIN is the game's 32 x 32 picture, the one the menus show enlarged (MENU,
+# every pixel an 8 x 8 block there): the same colour wherever that one is not see-through. The
+# first image of _NET_WM_ICON is checked; LENGTH is the whole property's (1026 for that image
+# alone, more where a smaller one follows it).
+check_icon() {  # WIN MENU LENGTH
+    local icon menu wrong=0 i r g b a
+    read -r -a icon <<<"$(xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,//g')"
+    if [ "${icon[0]:-} ${icon[1]:-} ${#icon[@]}" != "32 32 $3" ]; then
+        fail "no 32 x 32 window icon: ${icon[*]:0:3}, ${#icon[@]} values"
+        return
+    fi
+    read -r -d "" -a menu < <(convert "$2" -sample 32x32 -depth 8 rgba:- | od -An -v -tu1)
+    for i in $(seq 0 1023); do
+        r=${menu[4 * i]} g=${menu[4 * i + 1]} b=${menu[4 * i + 2]} a=${menu[4 * i + 3]}
+        [ "$a" = 255 ] && [ "${icon[2 + i]}" != $((0xFF000000 | r << 16 | g << 8 | b)) ] && wrong=$((wrong + 1))
+    done
+    [ "$wrong" -eq 0 ] || fail "$wrong pixels of the window icon differ from the game's icon"
+}
+
+# A screenshot SHOT of the 640 x 480 client area shows the playfield at its start: the
+# counters at the top left, the top belt, the player in the middle.
+check_playfield() {  # SHOT
+    [ "$(white_count "$1" 120x40+0+0)" -gt 40 ] || fail "no counters at the top left"
+    [ "$(pixel "$1" 245 157)" != "0,0,0" ] || fail "no top belt"
+    [ "$(white_count "$1" 32x32+304+224)" -gt 0 ] || [ "$(pixel "$1" 320 240)" != "0,0,0" ] \
+        || fail "no player in the middle"
 }
 
 # A press held across a few frames, as a player's is.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/linux/linux_backend.h"
 #include "shell/game_options.h"
 #include "shell/program.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pad_player: %s\n", error.c_str());
         return 2;
     }
-    platform::SdlBackend backend(nullptr, 0);
+    platform::LinuxBackend backend(nullptr, 0);
     PadHand hand(backend, !options.replayPath.empty());
     return RunGame(options, backend, argv[1], &hand);
 }

@@ -24,27 +24,11 @@ win="$(find_window "$first" 'ぺるみあ')"
 geometry="$(xdotool getwindowgeometry "$win")"
 echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
 echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
-# The window's icon is the game's 32 x 32 picture, the one the menus show enlarged (every pixel
-# an 8 x 8 block there): the same colour wherever that one is not see-through.
-read -r -a icon <<<"$(xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,//g')"
-if [ "${icon[0]:-} ${icon[1]:-} ${#icon[@]}" != "32 32 1026" ]; then
-    fail "no 32 x 32 window icon: ${icon[*]:0:3}"
-else
-    read -r -d "" -a menu < <(convert "$build/data/perumia.png" -sample 32x32 -depth 8 rgba:- | od -An -v -tu1)
-    wrong=0
-    for i in $(seq 0 1023); do
-        r=${menu[4 * i]} g=${menu[4 * i + 1]} b=${menu[4 * i + 2]} a=${menu[4 * i + 3]}
-        [ "$a" = 255 ] && [ "${icon[2 + i]}" != $((0xFF000000 | r << 16 | g << 8 | b)) ] && wrong=$((wrong + 1))
-    done
-    [ "$wrong" -eq 0 ] || fail "$wrong pixels of the window icon differ from the game's icon"
-fi
+check_icon "$win" "$build/data/perumia.png" 1026
 xdotool windowfocus --sync "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
-[ "$(white_count "$work/start.png" 120x40+0+0)" -gt 40 ] || fail "no counters at the top left"
-[ "$(pixel "$work/start.png" 245 157)" != "0,0,0" ] || fail "no top belt"
-[ "$(white_count "$work/start.png" 32x32+304+224)" -gt 0 ] || [ "$(pixel "$work/start.png" 320 240)" != "0,0,0" ] \
-    || fail "no player in the middle"
+check_playfield "$work/start.png"
 
 # Walk right for a moment: the player's sprite moves off the middle.
 xdotool keydown Right; sleep 0.4; xdotool keyup Right

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/linux/linux_backend.h"
 #include "sound/sound.h"
 
 TEST(NoSoundDevice, TheGameRunsSilent) {
-    platform::SdlBackend backend(nullptr, 0);
+    platform::LinuxBackend backend(nullptr, 0);
     platform::InstallBackend(&backend);
     Csound* sound = new Csound();
     ASSERT_EQ(sound->device, nullptr) << "this test needs a machine without a playback device";

@@ -1,12 +1,20 @@
-# The Windows build's tests (scripts/windows.sh test): the test programs it makes today, each
-# run whole under Wine, in one prefix of the build folder that a first test starts and a last
-# one stops (wine.sh).
+# The Windows build's tests (scripts/windows.sh test, and the Windows step of scripts/test.sh),
+# each run under Wine, in one prefix of the build folder on one X screen, which a first test
+# starts and a last one stops (wine.sh).
 set(wine ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 add_test(NAME wine_start COMMAND ${wine} ${wine_prefix} start)
 add_test(NAME wine_stop COMMAND ${wine} ${wine_prefix} stop)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/golden/golden.cmake)
+
+# The Linux headless runner the Windows one is held to (scripts/windows.sh builds one natively).
+set(PERUMIA_LINUX_RUNNER "" CACHE FILEPATH "The Linux headless runner to check the Windows one against")
+if(NOT PERUMIA_LINUX_RUNNER)
+  message(FATAL_ERROR "the Windows tests need -DPERUMIA_LINUX_RUNNER=<a native perumia-headless>")
+endif()
 
 # A test program of perumia_test's: one test here, its cases run in one Wine process.
 function(perumia_wine_test program)
@@ -18,6 +26,7 @@ endfunction()
 perumia_test(random perumia_random)
 perumia_test(platform/device perumia_device)
 perumia_test(platform/file perumia_platform)
+perumia_test(platform/windows perumia_platform_windows)
 
 # The command line, the executable's folder and the working folder with Japanese names.
 add_executable(print_arguments ${CMAKE_CURRENT_SOURCE_DIR}/windows/print_arguments.cpp)
@@ -27,3 +36,34 @@ add_test(NAME wine_utf8_names
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/arguments_test.sh ${wine} ${wine_prefix}
                  $<TARGET_FILE:print_arguments> $<TARGET_FILE:test_platform_file>)
 set_tests_properties(wine_utf8_names PROPERTIES FIXTURES_REQUIRED wine)
+
+# The headless runner under Wine as a command, taking the arguments the Linux one takes, for
+# the scripts that play the Linux one.
+set(wine_runner ${CMAKE_BINARY_DIR}/tests/perumia-headless)
+file(GENERATE OUTPUT ${wine_runner}
+     CONTENT "#!/bin/sh\n# The Windows headless runner, under Wine.\nexec \"${wine}\" \"${wine_prefix}\" run \"$<TARGET_FILE:perumia-headless>\" \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Every golden game to the very log the Linux runner plays, then long games of pseudo-random
+# play to the same logs, shots, replays and sound.
+perumia_golden_tests(wine_golden ${wine_runner} FIXTURES_REQUIRED wine)
+add_test(NAME wine_runner_plays_as_linux
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/golden/runners_agree.sh ${PERUMIA_LINUX_RUNNER} ${wine_runner}
+                 "the Windows runner" same)
+set_tests_properties(wine_runner_plays_as_linux PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+
+# The programs as the zip holds them: window and console programs that need no DLL but
+# Windows' own, and the zip unpacked into a Japanese folder plays a golden game.
+add_test(NAME wine_zip
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/zip_test.sh ${wine} ${wine_prefix}
+                 ${PERUMIA_WINDOWS_ZIP} ${PERUMIA_LINUX_RUNNER})
+set_tests_properties(wine_zip PROPERTIES FIXTURES_REQUIRED wine)
+
+# The game in its window, on the run's screen.
+add_executable(find_window ${CMAKE_CURRENT_SOURCE_DIR}/windows/find_window.cpp)
+target_link_libraries(find_window PRIVATE perumia_platform)
+set_target_properties(find_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME wine_window
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh ${wine} ${wine_prefix}
+                 $<TARGET_FILE:perumia> $<TARGET_FILE:perumia-headless> $<TARGET_FILE:find_window>
+                 ${PERUMIA_OUTPUT_DIR}/data/perumia.png)
+set_tests_properties(wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)

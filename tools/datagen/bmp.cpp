@@ -1,6 +1,7 @@
 // BMP, PNG and SVG encoders for the generated pictures.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -89,6 +90,49 @@ Bytes EncodeBmp32(const Picture& picture) {
     for (int i = 0; i < 9 + 3; ++i) Put32(out, 0);  // endpoints and gamma, unused for sRGB
     for (int y = picture.height - 1; y >= 0; --y)
         for (int x = 0; x < picture.width; ++x) Put32(out, picture.at(x, y));
+    return out;
+}
+
+// One 16-colour image in a Windows icon file: the BMP's info header, palette and pixels, the
+// height doubled to take the mask that follows them, one bit a pixel, set where the picture
+// has colour 0, which is see-through. That colour is black in the palette, so that the pixels
+// the mask lets through leave the screen as it was.
+Bytes EncodeIco(const IndexedPicture& picture) {
+    const Bytes bmp = EncodeBmp4(picture);
+    Bytes image(bmp.begin() + kFileHeaderSize, bmp.end());
+    const uint32_t maskRow = RowBytes(picture.width, 1);
+    Bytes mask;
+    for (int y = picture.height - 1; y >= 0; --y) {
+        Bytes line(maskRow, 0);
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.indices[size_t(y) * picture.width + x] == 0) line[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        mask.insert(mask.end(), line.begin(), line.end());
+    }
+    const uint32_t pixelBytes = uint32_t(image.size()) - kInfoHeaderSize - 16 * 4;
+    Bytes header;
+    Put32(header, uint32_t(picture.height) * 2);
+    std::copy(header.begin(), header.end(), image.begin() + 8);
+    header.clear();
+    Put32(header, pixelBytes + uint32_t(mask.size()));
+    std::copy(header.begin(), header.end(), image.begin() + 20);
+    std::fill(image.begin() + kInfoHeaderSize, image.begin() + kInfoHeaderSize + 4, uint8_t(0));
+    image.insert(image.end(), mask.begin(), mask.end());
+
+    constexpr uint32_t kDirectoryBytes = 6 + 16;
+    Bytes out;
+    Put16(out, 0);  // reserved
+    Put16(out, 1);  // an icon
+    Put16(out, 1);  // one image
+    out.push_back(uint8_t(picture.width));
+    out.push_back(uint8_t(picture.height));
+    out.push_back(16);  // colours
+    out.push_back(0);
+    Put16(out, 1);  // planes
+    Put16(out, 4);  // bits a pixel
+    Put32(out, uint32_t(image.size()));
+    Put32(out, kDirectoryBytes);
+    out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 

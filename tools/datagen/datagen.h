@@ -41,6 +41,7 @@ Bytes EncodeBmp24(const Picture& picture);
 // 32 bits per pixel with a straight alpha channel, BITMAPV4 header.
 Bytes EncodeBmp32(const Picture& picture);
 Bytes EncodeBmp4(const IndexedPicture& picture);
+Bytes EncodeIco(const IndexedPicture& picture);
 // RGBA; `scale` repeats every pixel scale x scale times (nearest neighbour).
 Bytes EncodePng(const Picture& picture, int scale);
 // One square of side 1 per pixel, in a view box the picture's size; pixels opaque or clear.

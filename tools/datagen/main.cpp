@@ -1,6 +1,7 @@
 // perumia-datagen: makes the game's data folder, or the icon as a C++ source.
 //   perumia-datagen data DIR          pictures, music, effects, key names and icons under DIR
 //   perumia-datagen icon-source FILE  the icon BMP as the byte array of game_icon.h
+//   perumia-datagen icon-file FILE    the icon as a Windows icon file, for the resource
 //   perumia-datagen corpus DIR        seed inputs for the fuzz targets under DIR
 //   perumia-datagen shift-jis-source FILE  the code page 932 table of platform/shift_jis.h
 #include <cstdio>
@@ -65,13 +66,15 @@ int main(int argc, char** argv) {
         MakeData(argv[2]);
     } else if (mode == "icon-source") {
         MakeIconSource(argv[2]);
+    } else if (mode == "icon-file") {
+        WriteFile(argv[2], datagen::EncodeIco(datagen::DrawIcon()));
     } else if (mode == "corpus") {
         datagen::MakeCorpus(argv[2], WriteFile);
     } else if (mode == "shift-jis-source") {
         const std::string text = datagen::MakeShiftJisSource();
         WriteFile(argv[2], Bytes(text.begin(), text.end()));
     } else {
-        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE | corpus DIR | shift-jis-source FILE\n");
+        std::fprintf(stderr, "usage: perumia-datagen data DIR | icon-source FILE | icon-file FILE | corpus DIR | shift-jis-source FILE\n");
         return 2;
     }
     return 0;

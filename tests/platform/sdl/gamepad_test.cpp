@@ -12,7 +12,7 @@
 #include "input/input.h"
 #include "platform/keys.h"
 #include "platform/sdl/gamepad.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/linux/linux_backend.h"
 
 namespace {
 
@@ -174,8 +174,8 @@ TEST(SdlBackendPads, PickedUpByTheEventPumpReadThroughTheContractAndStillTheCont
     // SDL itself drops pad input while no window of the program has the focus; the test's
     // window never has it.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    platform::SdlBackend backend(nullptr, 0);
-    ASSERT_TRUE(backend.StartVideo());
+    platform::LinuxBackend backend(nullptr, 0);
+    ASSERT_TRUE(backend.StartVideo("perumia"));
     ASSERT_TRUE(backend.CreateGameWindow("perumia", 160, 120, 640, 480));
     backend.ShowGameWindow();
     EXPECT_EQ(backend.pads().count(), 0);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/linux/linux_backend.h"
 
 namespace {
 
@@ -111,12 +111,12 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!GetParam()) backend.UseWindowSurface();
     }
-    platform::SdlBackend backend{nullptr, 0};
+    platform::LinuxBackend backend{nullptr, 0};
 };
 
 TEST_P(DummyVideo, TheWindowStartsAt640x480AndAltEnterFillsTheScreenWithTheFrameCentred) {
     const std::vector<uint32_t> frame = TestFrame();
-    ASSERT_TRUE(backend.StartVideo());
+    ASSERT_TRUE(backend.StartVideo("perumia"));
     ASSERT_TRUE(backend.CreateGameWindow("perumia", 160, 120, 640, 480));
     backend.ShowGameWindow();
     EXPECT_EQ(backend.renderer() != nullptr, GetParam());
@@ -145,7 +145,7 @@ TEST_P(DummyVideo, TheWindowStartsAt640x480AndAltEnterFillsTheScreenWithTheFrame
 
 TEST_P(DummyVideo, ABiggerOutputScalesTheFrameByWholePixels) {
     const std::vector<uint32_t> frame = TestFrame();
-    ASSERT_TRUE(backend.StartVideo());
+    ASSERT_TRUE(backend.StartVideo("perumia"));
     ASSERT_TRUE(backend.CreateGameWindow("perumia", 160, 120, 640, 480));
     backend.ShowGameWindow();
     // As a HiDPI output or a big screen would be: the window's pixels grow, the frame does not.

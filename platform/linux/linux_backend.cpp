@@ -1,0 +1,68 @@
+#include "platform/linux/linux_backend.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+
+LinuxBackend::LinuxBackend(const unsigned char* iconBmp, size_t iconBmpSize) : SdlBackend(iconBmp, iconBmpSize) {}
+
+LinuxBackend::~LinuxBackend() {
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+    }
+}
+
+// Milliseconds since the machine started, cut to 32 bits: like the system clock the game was
+// made for, it differs from run to run, which is what the game's seeds rely on.
+uint32_t LinuxBackend::TimeGetTime() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+}
+
+void LinuxBackend::Sleep(uint32_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+// One copy per user: a lock on a file named after the window class, held until exit. X11 has
+// no class registry to look a window up in, and a lock leaves no gap between two starts.
+bool LinuxBackend::AcquireSingleInstance(const char* windowClass, const char*) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path;
+    if (runtime && *runtime) {
+        path = std::string(runtime) + "/" + windowClass + ".lock";
+    } else {
+        path = "/tmp/" + std::string(windowClass) + "-" + std::to_string(getuid()) + ".lock";
+    }
+    lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+        return true;  // no place for a lock: better to run than to refuse
+    }
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void LinuxBackend::MessageBox(const char* textUtf8) {
+    // Printed as well, for a player who started the game from a terminal and for machines
+    // where no box can be shown.
+    std::fprintf(stderr, "%s\n", textUtf8);
+    std::fflush(stderr);
+    // No caption of its own: the default one.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/windows/windows_backend.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/windows/utf16.h"
+// Last: its macros (MessageBox, PeekMessage) would rename the contract's own names.
+#include <windows.h>
+// After windows.h, which it needs (SDL's includes of windows.h leave it out).
+#include <mmsystem.h>
+#undef MessageBox
+#undef PeekMessage
+
+namespace platform {
+
+namespace {
+
+// The style the game registers its class with; SDL's windows need a device context of their
+// own besides (CS_OWNDC), as SDL's own class has.
+constexpr UINT kClassStyle = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+
+// A top-level window of that class and caption other than `own`, hidden ones included.
+bool OtherWindow(const std::wstring& windowClass, const std::wstring& caption, HWND own) {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, windowClass.c_str(), caption.c_str())) != nullptr) {
+        if (window != own) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The frame cycle sleeps 1 to 16 ms at a time: that needs the system timer at 1 ms, not its
+// default of about 15.6 ms.
+WindowsBackend::WindowsBackend() : SdlBackend(nullptr, 0) { timeBeginPeriod(1); }
+
+WindowsBackend::~WindowsBackend() {
+    if (mutex_) CloseHandle(mutex_);
+    if (classRegistered_) SDL_UnregisterApp();
+    timeEndPeriod(1);
+}
+
+uint32_t WindowsBackend::TimeGetTime() { return timeGetTime(); }
+
+void WindowsBackend::Sleep(uint32_t ms) { ::Sleep(ms); }
+
+// SDL registers the class its windows are made of when its video starts: the game's name goes
+// in first.
+bool WindowsBackend::StartVideo(const char* windowClass) {
+    if (!classRegistered_) {
+        if (SDL_RegisterApp(windowClass, kClassStyle, nullptr) != 0) {
+            std::fprintf(stderr, "perumia: cannot register the window class %s (%s)\n", windowClass, SDL_GetError());
+            return false;
+        }
+        classRegistered_ = true;
+    }
+    return SdlBackend::StartVideo(windowClass);
+}
+
+bool WindowsBackend::AcquireSingleInstance(const char* windowClass, const char* captionUtf8) {
+    HWND own = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window() && SDL_GetWindowWMInfo(window(), &info)) own = info.info.win.window;
+    // The game's own rule: a copy whose window is there runs already.
+    const std::wstring name = Utf16(windowClass);
+    if (OtherWindow(name, Utf16(captionUtf8), own)) return false;
+    // Two copies started at the same moment can each look before the other has a window: the
+    // first to make the mutex runs, the other is refused as if it had found the window.
+    if (!mutex_) {
+        mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+        if (mutex_ && GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(mutex_);
+            mutex_ = nullptr;
+            return false;
+        }
+    }
+    return true;  // no mutex at all: better to run than to refuse
+}
+
+void WindowsBackend::MessageBox(const char* textUtf8) {
+    // Printed as well, for whoever started the game from a console.
+    std::fprintf(stderr, "%s\n", textUtf8);
+    std::fflush(stderr);
+    // No owner and no caption of its own: the system's default one.
+    MessageBoxW(nullptr, Utf16(textUtf8).c_str(), nullptr, MB_OK);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The zip as a player gets it: one folder perumia/ with the two programs, 64-bit and stripped,
+# the game a window program and the runner a console one, neither needing a DLL but Windows'
+# own (Wine's stand-ins for them, in the prefix's system32), no DLL beside them, and the data
+# with the packed face. Unpacked into a folder of a Japanese name with a space, its runner plays
+# a golden game to the golden log, and draws its first frames as the Linux runner does.
+# Usage: zip_test.sh WINE_SH PREFIX ZIP LINUX_HEADLESS
+set -u
+wine_sh="$1" prefix="$2" zip="$3" linux="$4"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+objdump=x86_64-w64-mingw32-objdump
+folder="$work/ぺるみあ の ゲーム"
+mkdir -p "$folder"
+(cd "$folder" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
+game="$folder/perumia"
+
+for file in perumia.exe perumia-headless.exe data/bgm.ogg data/change.wav data/hit.wav data/chara.bmp data/rock.bmp \
+    data/backmovie/smoke_0001.bmp data/backmovie/smoke_0016.bmp data/commons/diktochar.txt \
+    data/fonts/DejaVuSansMono.ttf data/fonts/DejaVuSansMono-licence.txt; do
+    [ -f "$game/$file" ] || fail "the zip has no perumia/$file"
+done
+dlls="$(cd "$folder" && find . -iname '*.dll')"
+[ -z "$dlls" ] || fail "DLLs in the zip: $dlls"
+[ "$(ls "$folder")" = perumia ] || fail "the zip unpacks to more than perumia/: $(ls "$folder")"
+
+system32="$(cd "$prefix" && pwd)/drive_c/windows/system32"
+for program in perumia.exe:2 perumia-headless.exe:3; do
+    exe="$game/${program%%:*}"
+    headers="$("$objdump" -p "$exe")"
+    grep -q "file format pei-x86-64" <<<"$headers" || fail "$exe is not a 64-bit Windows program"
+    grep -Eq "^Subsystem[[:space:]]+0000000${program##*:}" <<<"$headers" ||
+        fail "$exe: $(grep '^Subsystem' <<<"$headers"), not subsystem ${program##*:}"
+    "$objdump" -h "$exe" | grep -q '\.debug' && fail "$exe carries debugging sections"
+    "$objdump" -t "$exe" | grep -q '^\[' && fail "$exe carries its symbols"
+    for dll in $(awk '/DLL Name:/ {print $3}' <<<"$headers"); do
+        [ -f "$system32/${dll,,}" ] || fail "$exe needs $dll, which Windows does not have"
+    done
+done
+
+out="$work/out"
+mkdir "$out"
+here="$(dirname "$0")/../golden"
+read -r _ start frames < <(grep '^play ' "$here/scripted.txt")
+bash "$wine_sh" "$prefix" run "$game/perumia-headless.exe" --start-ms "$start" --frames "$frames" \
+    --script "$here/play.script" --log "$out/play.jsonl" --shot "3:$out/windows-3.png" ||
+    fail "the unpacked runner exited with $?"
+cmp -s "$out/play.jsonl" "$here/play.jsonl" || fail "the unpacked runner plays the golden game otherwise"
+"$linux" --start-ms "$start" --frames 4 --script "$here/play.script" --shot "3:$out/linux-3.png" || fail "the Linux runner"
+cmp -s "$out/windows-3.png" "$out/linux-3.png" || fail "the unpacked runner draws the first frames otherwise"
+
+[ $status -eq 0 ] && echo "the zip holds the game whole"
+exit $status
