@@ -17,7 +17,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PERUMIA_OUTPUT_DIR}/data ${zip_stage}/perumia/data
   COMMAND ${CMAKE_COMMAND} -E rm ${zip_stage}/perumia/data/perumia.png ${zip_stage}/perumia/data/perumia.svg
   COMMAND ${CMAKE_COMMAND} -E copy ${PERUMIA_FACE_LICENCE} ${zip_stage}/perumia/data/fonts/DejaVuSansMono-licence.txt
-  # The release's date on every file: the same sources give the same zip.
+  # The release's date on every file, not the build's.
   COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage}
           ${CMAKE_COMMAND} -E tar cf ${PERUMIA_WINDOWS_ZIP} --format=zip --mtime=${PERUMIA_RELEASE_DATE} perumia
   DEPENDS perumia perumia-headless ${zip_data} ${PERUMIA_FACE_LICENCE}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the sources' layout, builds everything, warnings as errors, and runs the whole test
 # suite twice: in the Release build, and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Both builds run even when the first fails or the layout is off;
-# the script names each step that failed and exits non-zero if any did.
+# UndefinedBehaviorSanitizer; then the Windows build's tests under Wine. Every build runs even
+# when one before it fails or the layout is off; the script names each step that failed and
+# exits non-zero if any did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # The browser tests drive Debian's chromium with puppeteer-core from npm; scripts/web.sh
@@ -56,6 +57,14 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 build_and_test Sanitizer build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON \
   -DPERUMIA_BENCH=OFF -DPERUMIA_WERROR=ON
 
+# The Windows build, cross-built with MinGW-w64 (scripts/windows.sh), and its tests under Wine.
+echo "== Windows build (build-windows)"
+if ! bash scripts/windows.sh; then
+  failed+=("Windows: build")
+elif ! ctest --test-dir build-windows --output-on-failure -j "$jobs"; then
+  failed+=("Windows: tests under Wine")
+fi
+
 # The Debian package, built the way Debian builds packages, then checked with lintian and the
 # desktop entry and AppStream validators.
 echo "== Debian package (build-package)"
@@ -70,4 +79,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   printf '  %s\n' "${failed[@]}" >&2
   exit 1
 fi
-echo "Both builds and the package passed: Release, Sanitizer, package."
+echo "Every build and the package passed: Release, Sanitizer, Windows, package."
