@@ -160,6 +160,7 @@ private:
         int fetchCount = 0;      // texels a span reads
         int runs = 0;            // runs of pixels that show one texel
         bool magnified = false;  // the span reads one texel per run
+        bool shortRuns = false;  // magnified: no run is longer than four pixels
     };
     ColumnWalk WalkColumns(const Surface& texture, const Edges& e);
     void FillRectangle(const Edges& e, uint32_t diffuse, float z);

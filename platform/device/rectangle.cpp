@@ -2,6 +2,7 @@
 // and row by row with exact integer steps, each row written by the cheapest span kernel its
 // alphas and the blend allow.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -34,6 +35,21 @@ struct SpanColumns {
     int first, step;  // step 0: use the list
 };
 
+#if defined(__SSE2__)
+// Mul8 of each channel of four pixels by the diffuse colour's: for t = x * y + 128 (below
+// 65536), (t + (t >> 8)) >> 8 is (t * 257) >> 16, on eight 16-bit lanes.
+struct Modulator {
+    __m128i zero, d, half, k257;
+    explicit Modulator(uint32_t diffuse)
+        : zero(_mm_setzero_si128()), d(_mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero)),
+          half(_mm_set1_epi16(128)), k257(_mm_set1_epi16(257)) {}
+    __m128i Mul(__m128i x) const { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); }
+    __m128i operator()(__m128i p) const {
+        return _mm_packus_epi16(Mul(_mm_unpacklo_epi8(p, zero)), Mul(_mm_unpackhi_epi8(p, zero)));
+    }
+};
+#endif
+
 // Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
 // their alphas are.
 SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
@@ -45,17 +61,12 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
     uint32_t alphaAnd = 0xFF, alphaBetween = 0;
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero);  // 2 pixels of 16-bit lanes
-    const __m128i half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
-    // Mul8 on eight 16-bit lanes: for t = x * y + 128 (below 65536), (t + (t >> 8)) >> 8 is
-    // (t * 257) >> 16.
-    auto mul = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); };
-    const bool modulate = diffuse != 0xFFFFFFFFu;
+    const Modulator modulate(diffuse);
+    const bool modulated = diffuse != 0xFFFFFFFFu;
     const __m128i one = _mm_set1_epi8(1);
-    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = zero;
+    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = _mm_setzero_si128();
     auto four = [&](__m128i p) {
-        if (modulate) p = _mm_packus_epi16(mul(_mm_unpacklo_epi8(p, zero)), mul(_mm_unpackhi_epi8(p, zero)));
+        if (modulated) p = modulate(p);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
         andAcc = _mm_and_si128(andAcc, p);
         betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
@@ -63,8 +74,10 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
     if (step == 1) {
         for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
     } else if (step > 1) {
-        for (const uint32_t* t = texels; i + 4 <= count; i += 4, t += 4 * step)
+        for (; i + 4 <= count; i += 4) {
+            const uint32_t* t = texels + std::ptrdiff_t(i) * step;
             four(_mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0])));
+        }
     } else {
         const int32_t* list = columns.list;
         for (; i + 4 <= count; i += 4)
@@ -89,19 +102,43 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
 
 // Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
 // at a time: a store that reaches into the next run is overwritten by that run's own stores,
-// and the last may write up to three pixels past the span's end.
-void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, uint32_t* span) {
+// and the last may write up to three pixels past the span's end. Runs of at most four pixels
+// (magnified up to four times, as the background is) take one store each.
+void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, bool shortRuns, uint32_t* span) {
+#if defined(__SSE2__)
+    if (shortRuns) {
+        int start = 0;
+        for (int k = 0; k < runs; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + start), _mm_set1_epi32(int(texels[k])));
+            start = ends[k];
+        }
+        return;
+    }
+#endif
+    (void)shortRuns;
     int i = 0;
     for (int k = 0; k < runs; ++k) {
+        const int end = ends[k];
+        const uint32_t texel = texels[k];
 #if defined(__SSE2__)
-        const __m128i v = _mm_set1_epi32(int(texels[k]));
-        for (; i < ends[k]; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
-        i = ends[k];
+        const __m128i v = _mm_set1_epi32(int(texel));
+        for (; i < end; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
+        i = end;
 #else
-        for (; i < ends[k]; ++i) span[i] = texels[k];
+        for (; i < end; ++i) span[i] = texel;
 #endif
     }
 }
+
+#if defined(__SSE2__)
+// Writes the shown pixels of four: colour s and depth z where mask is set, the rest kept.
+inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* dst, float* depth) {
+    const __m128 m = _mm_castsi128_ps(mask);
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
+}
+#endif
 
 // Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
 // alpha 255 replaces colour and depth where the depth test passes (for 8-bit x, Mul8(x, 255)
@@ -112,21 +149,30 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
 #if defined(__SSE2__)
     const __m128 zz = _mm_set1_ps(z);
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= count; i += 4) {
-        __m128 d = _mm_loadu_ps(depth + i);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i visible = _mm_castps_si128(_mm_cmple_ps(zz, d));
-        if (kKeyed) visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), visible);
-        __m128 m = _mm_castsi128_ps(visible);
-        if (_mm_movemask_ps(m) == 0xF) {  // all four shown (nearly always): no need to read them
+    auto visible = [&](__m128i s, __m128 d) {
+        __m128i v = _mm_castps_si128(_mm_cmple_ps(zz, d));
+        return kKeyed ? _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), v) : v;
+    };
+    // Eight at a time: all eight shown (nearly always) need not be read.
+    for (; i + 8 <= count; i += 8) {
+        const __m128 d0 = _mm_loadu_ps(depth + i), d1 = _mm_loadu_ps(depth + i + 4);
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        const __m128i v0 = visible(s0, d0), v1 = visible(s1, d1);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(v0, v1))) == 0xF) {
             _mm_storeu_ps(depth + i, zz);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            _mm_storeu_ps(depth + i + 4, zz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), s1);
             continue;
         }
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_or_si128(_mm_and_si128(visible, s), _mm_andnot_si128(visible, c)));
+        SelectFour(v0, s0, d0, zz, dst + i, depth + i);
+        SelectFour(v1, s1, d1, zz, dst + i + 4, depth + i + 4);
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128 d = _mm_loadu_ps(depth + i);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        SelectFour(visible(s, d), s, d, zz, dst + i, depth + i);
     }
 #endif
     for (; i < count; ++i) {
@@ -135,6 +181,71 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
             dst[i] = src[i];
         }
     }
+}
+
+// One pixel of normal blending, as Device::Shade gives it for a depth inside the range.
+inline void BlendNormal(uint32_t src, uint32_t* dst, float* depth, float z) {
+    if ((src >> 24) == 0 || !(z <= *depth)) return;
+    *depth = z;
+    *dst = BlendPixel(src, *dst, BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+}
+
+// How a span's texels lie in their texel row (SpanColumns): a block, evenly stepped, listed.
+enum class Fetch {
+    Block,
+    Step,
+    List
+};
+
+// Normal blending of a span that no other pixel row shares, straight from the texel row:
+// four texels at a time are fetched, multiplied by the diffuse colour and depth-tested, and
+// never stored as a span. Four whose alphas are all 0 or 255 are a select, as in
+// CopyWhereVisible; four with an alpha between are blended one by one.
+template <Fetch kFetch, bool kModulated>
+void BlendTexelsWhereVisible(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                             uint32_t* dst, float* depth, float z) {
+    const uint32_t* texels = kFetch == Fetch::List ? row : row + columns.first;
+    const int step = columns.step;
+    const int32_t* list = columns.list;
+    auto texel = [&](int i) {
+        const uint32_t t = kFetch == Fetch::Block ? texels[i] : (kFetch == Fetch::Step ? texels[std::ptrdiff_t(i) * step] : texels[list[i]]);
+        return kModulated ? Modulate(t, diffuse) : t;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    const Modulator modulate(diffuse);
+    const __m128 zz = _mm_set1_ps(z);
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi32(255);
+    for (; i + 4 <= count; i += 4) {
+        __m128i s;
+        if constexpr (kFetch == Fetch::Block) {
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        } else if constexpr (kFetch == Fetch::Step) {
+            const uint32_t* t = texels + std::ptrdiff_t(i) * step;
+            s = _mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0]));
+        } else {
+            s = _mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
+                              int(texels[list[i]]));
+        }
+        if constexpr (kModulated) s = modulate(s);
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, k255);
+        const __m128 d = _mm_loadu_ps(depth + i);
+        const __m128i shown = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmple_ps(zz, d)));
+        const int shownMask = _mm_movemask_ps(_mm_castsi128_ps(shown));
+        if (shownMask == 0xF) {
+            _mm_storeu_ps(depth + i, zz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+        } else if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(opaque, _mm_cmpeq_epi32(alpha, zero)))) != 0xF) {
+            alignas(16) uint32_t c[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(c), s);
+            for (int k = 0; k < 4; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
+        } else if (shownMask != 0) {
+            SelectFour(shown, s, d, zz, dst + i, depth + i);
+        }
+    }
+#endif
+    for (; i < count; ++i) BlendNormal(texel(i), dst + i, depth + i, z);
 }
 
 // Additive blending of opaque pixels (SRCALPHA/ONE at alpha 255 is a saturating add per
@@ -211,8 +322,17 @@ Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     int64_t width = e.right - e.left;
     Stepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
                 kSub * (e.uRight - e.uLeft), kSub * width);
-    // The same walk, wrapped into the picture as it goes.
     const int64_t texW = tex.width, stepW = Wrap(col.stepQ, texW);
+    ColumnWalk walk;
+    // A whole number of texels to a pixel that stays inside the picture (a sprite at scale 1,
+    // a sweet's every fourth texel): the columns need no list.
+    if (col.stepR == 0 && col.stepQ >= 1 && Wrap(col.q, texW) + (count - 1) * col.stepQ < texW) {
+        walk.first = int(Wrap(col.q, texW));
+        walk.step = int(col.stepQ);
+        walk.fetchCount = walk.runs = count;
+        return walk;
+    }
+    // The same walk, wrapped into the picture as it goes.
     int64_t wrapped = Wrap(col.q, texW), r = col.r;
     for (int i = 0; i < count; ++i) {
         columns_[i] = int32_t(wrapped);
@@ -224,17 +344,17 @@ Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
         }
         if (wrapped >= texW) wrapped -= texW;
     }
-    ColumnWalk walk;
-    walk.runs = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && columns_[i] == columns_[i - 1]) continue;
-        if (walk.runs > 0) runEnds_[walk.runs - 1] = i;
-        runColumns_[walk.runs++] = columns_[i];
+    int start = 0, longest = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i < count && columns_[i] == columns_[i - 1]) continue;
+        runColumns_[walk.runs] = columns_[start];
+        runEnds_[walk.runs++] = i;
+        longest = std::max(longest, i - start);
+        start = i;
     }
-    runEnds_[walk.runs - 1] = count;
     walk.magnified = 2 * walk.runs <= count;
-    // Columns that step evenly (the background's texels in order, a sweet's every fourth)
-    // are read without the list.
+    walk.shortRuns = longest <= 4;
+    // Columns that step evenly (the background's texels in order) are read without the list.
     walk.list = walk.magnified ? runColumns_.data() : columns_.data();
     walk.fetchCount = walk.magnified ? walk.runs : count;
     walk.first = walk.list[0];
@@ -245,7 +365,10 @@ Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     return walk;
 }
 
-// Walks the rows of a rectangle that covers at least one pixel, one span per texel row.
+// Walks the rows of a rectangle that covers at least one pixel. Normally blended texels that
+// are not magnified go straight from their texel row to the pixel row; otherwise each texel
+// row becomes one span, shared by the pixel rows that read it, and written by the cheapest
+// kernel its alphas and the blend allow.
 void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     const int count = e.count;
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
@@ -262,22 +385,25 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
+    using Direct = void (*)(const uint32_t*, const SpanColumns&, int, uint32_t, uint32_t*, float*, float);
+    Direct direct = nullptr;
+    if (tex && !walk.magnified && normal && depth_) {
+        const bool modulated = diffuse != 0xFFFFFFFFu;
+        if (walk.step == 1) {
+            direct = modulated ? BlendTexelsWhereVisible<Fetch::Block, true> : BlendTexelsWhereVisible<Fetch::Block, false>;
+        } else if (walk.step > 1) {
+            direct = modulated ? BlendTexelsWhereVisible<Fetch::Step, true> : BlendTexelsWhereVisible<Fetch::Step, false>;
+        } else {
+            direct = modulated ? BlendTexelsWhereVisible<Fetch::List, true> : BlendTexelsWhereVisible<Fetch::List, false>;
+        }
+    }
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
                                              : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
     int64_t lastRow = INT64_MIN;
     for (int64_t py = e.r0; py < e.r1; ++py, row.Next()) {
-        if (tex && row.q != lastRow) {
-            // Consecutive pixel rows that read the same texel row share one span.
-            lastRow = row.q;
-            const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
-            uint32_t* out = walk.magnified ? runTexels_.data() : span_.data();
-            alpha = GatherSpan(texels, fetch, walk.fetchCount, diffuse, out);
-            if (walk.magnified) ExpandRuns(runTexels_.data(), runEnds_.data(), walk.runs, span_.data());
-        }
         uint32_t* dst = target_->color.data() + size_t(py) * target_->width + e.c0;
         float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + e.c0 : nullptr;
-        const uint32_t* src = span_.data();
 #if defined(__SSE2__)
         // Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
         // prefetching: ask for the row after next while this one is drawn.
@@ -288,6 +414,20 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
             }
         }
 #endif
+        const uint32_t* texels = tex ? tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width : nullptr;
+        if (direct) {
+            direct(texels, fetch, count, diffuse, dst, depth, z);
+            continue;
+        }
+        if (tex && row.q != lastRow) {
+            // Consecutive pixel rows that read the same texel row share one span.
+            lastRow = row.q;
+            uint32_t* out = walk.magnified ? runTexels_.data() : span_.data();
+            alpha = GatherSpan(texels, fetch, walk.fetchCount, diffuse, out);
+            if (walk.magnified)
+                ExpandRuns(runTexels_.data(), runEnds_.data(), walk.runs, walk.shortRuns, span_.data());
+        }
+        const uint32_t* src = span_.data();
         if (normal && depth && alpha == SpanAlpha::Opaque) {
             // Each pixel either replaces what is there or leaves it: a pure select.
             CopyWhereVisible<false>(src, dst, depth, count, z);
