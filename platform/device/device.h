@@ -184,7 +184,7 @@ private:
     std::vector<int32_t> columns_;     // texel column of each pixel column
     std::vector<uint32_t> span_;       // the modulated texels of one pixel row
     std::vector<int32_t> runColumns_;  // magnified: the texel column of each run of pixels
-    std::vector<int32_t> runEnds_;     // magnified: the pixel column after each run
+    std::vector<int32_t> runStarts_;   // magnified: the first pixel column of each run, and the count
     std::vector<uint32_t> runTexels_;  // magnified: the modulated texel of each run
 };
 

@@ -121,6 +121,20 @@ struct Stepper {
     }
 };
 
+// The same walk with its quotient also kept wrapped into 0 .. size - 1, the texel column or row
+// inside the picture, without a division at each step.
+struct WrappingStepper : Stepper {
+    int64_t wrapped, stepWrapped, size;
+    WrappingStepper(int128 n0, int64_t step, int64_t den, int64_t size)
+        : Stepper(n0, step, den), wrapped(Wrap(q, size)), stepWrapped(Wrap(stepQ, size)), size(size) {}
+    void Next() {
+        const int64_t carry = r + stepR >= den ? 1 : 0;
+        Stepper::Next();
+        wrapped += stepWrapped + carry;  // below 2 * size
+        if (wrapped >= size) wrapped -= size;
+    }
+};
+
 inline bool TopLeft(int64_t dx, int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
 
 }  // namespace platform::raster

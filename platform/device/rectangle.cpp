@@ -1,6 +1,8 @@
 // The rectangle loop: the upright quads the game draws nearly always, walked column by column
-// and row by row with exact integer steps, each row written by the cheapest span kernel its
-// alphas and the blend allow.
+// and row by row with exact integer steps. Texels that are not magnified go straight from their
+// texel row into the pixel row; magnified ones become one span per texel row, shared by the pixel
+// rows that read it and written by the cheapest kernel its alphas and the blend allow. The SSE2
+// forms compute exactly what the scalar forms do.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +20,6 @@ using namespace raster;
 
 namespace {
 
-// Span kernels of the rectangle loop. A span is one pixel row's modulated texels; the row is
-// then written by the cheapest kernel its alphas and the blend allow. The SSE2 forms compute
-// exactly what the scalar forms do.
-
 enum class SpanAlpha {
     Opaque,
     ZeroOrOpaque,
@@ -35,7 +33,33 @@ struct SpanColumns {
     int first, step;  // step 0: use the list
 };
 
+// The three ways of reading SpanColumns: a block (step 1), evenly stepped, listed.
+enum class Fetch {
+    Block,
+    Step,
+    List
+};
+
+template <Fetch kFetch>
+inline uint32_t FetchOne(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::List) return row[columns.list[i]];
+    return row[columns.first + std::ptrdiff_t(i) * columns.step];
+}
+
 #if defined(__SSE2__)
+// The texels of pixels i to i + 3.
+template <Fetch kFetch>
+inline __m128i FetchFour(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::Block) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.first + i));
+    if constexpr (kFetch == Fetch::Step) {
+        const int step = columns.step;
+        const uint32_t* t = row + columns.first + std::ptrdiff_t(i) * step;
+        return _mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0]));
+    }
+    const int32_t* list = columns.list + i;
+    return _mm_set_epi32(int(row[list[3]]), int(row[list[2]]), int(row[list[1]]), int(row[list[0]]));
+}
+
 // Mul8 of each channel of four pixels by the diffuse colour's: for t = x * y + 128 (below
 // 65536), (t + (t >> 8)) >> 8 is (t * 257) >> 16, on eight 16-bit lanes.
 struct Modulator {
@@ -48,14 +72,25 @@ struct Modulator {
         return _mm_packus_epi16(Mul(_mm_unpacklo_epi8(p, zero)), Mul(_mm_unpackhi_epi8(p, zero)));
     }
 };
+
+// Writes the shown pixels of four: colour s and depth z where mask is set, the rest kept.
+inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* dst, float* depth) {
+    const __m128 m = _mm_castsi128_ps(mask);
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
+}
 #endif
 
-// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
-// their alphas are.
-SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
-                     uint32_t* span) {
-    const uint32_t* texels = columns.step ? row + columns.first : row;
-    const int step = columns.step;
+// Fetches the texels of one texel row, multiplies them by the diffuse colour and tells what
+// their alphas are. Unexpanded, texel i goes to span[i]. Expanded, it goes to the run of pixels
+// from starts[i] to starts[i + 1], no run longer than four: one store of four pixels each, a
+// store that reaches into the next run being overwritten by that run's own, and the last
+// reaching up to three pixels past the span's end.
+template <Fetch kFetch, bool kExpand>
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& spanColumns, int count, uint32_t diffuse,
+                     const int32_t* starts, uint32_t* span) {
+    const SpanColumns columns = spanColumns;  // a copy the span's stores cannot alias
     // The AND of all alphas is 255 only when all are opaque; (alpha + 1) & 0xFE is 0 only for
     // alpha 0 and 255 (8-bit arithmetic), so its OR tells whether any alpha lies between.
     uint32_t alphaAnd = 0xFF, alphaBetween = 0;
@@ -65,24 +100,20 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
     const bool modulated = diffuse != 0xFFFFFFFFu;
     const __m128i one = _mm_set1_epi8(1);
     __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = _mm_setzero_si128();
-    auto four = [&](__m128i p) {
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = FetchFour<kFetch>(row, columns, i);
         if (modulated) p = modulate(p);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+        if constexpr (kExpand) {
+            const int32_t* s = starts + i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(p, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(p, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(p, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(p, 0xFF));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+        }
         andAcc = _mm_and_si128(andAcc, p);
         betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
-    };
-    if (step == 1) {
-        for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
-    } else if (step > 1) {
-        for (; i + 4 <= count; i += 4) {
-            const uint32_t* t = texels + std::ptrdiff_t(i) * step;
-            four(_mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0])));
-        }
-    } else {
-        const int32_t* list = columns.list;
-        for (; i + 4 <= count; i += 4)
-            four(_mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
-                               int(texels[list[i]])));
     }
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
@@ -92,53 +123,39 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
     alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
 #endif
     for (; i < count; ++i) {
-        uint32_t c = Modulate(texels[step ? i * step : columns.list[i]], diffuse);
-        span[i] = c;
+        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
+        if constexpr (kExpand) {
+            std::fill(span + starts[i], span + starts[i + 1], c);
+        } else {
+            span[i] = c;
+        }
         alphaAnd &= c >> 24;
         alphaBetween |= ((c >> 24) + 1) & 0xFE;
     }
     return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
 }
 
-// Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
-// at a time: a store that reaches into the next run is overwritten by that run's own stores,
-// and the last may write up to three pixels past the span's end. Runs of at most four pixels
-// (magnified up to four times, as the background is) take one store each.
-void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, bool shortRuns, uint32_t* span) {
-#if defined(__SSE2__)
-    if (shortRuns) {
-        int start = 0;
-        for (int k = 0; k < runs; ++k) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + start), _mm_set1_epi32(int(texels[k])));
-            start = ends[k];
-        }
-        return;
-    }
-#endif
-    (void)shortRuns;
-    int i = 0;
-    for (int k = 0; k < runs; ++k) {
-        const int end = ends[k];
-        const uint32_t texel = texels[k];
-#if defined(__SSE2__)
-        const __m128i v = _mm_set1_epi32(int(texel));
-        for (; i < end; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
-        i = end;
-#else
-        for (; i < end; ++i) span[i] = texel;
-#endif
-    }
+template <bool kExpand>
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                     const int32_t* starts, uint32_t* span) {
+    if (columns.step == 1) return GatherSpan<Fetch::Block, kExpand>(row, columns, count, diffuse, starts, span);
+    if (columns.step > 1) return GatherSpan<Fetch::Step, kExpand>(row, columns, count, diffuse, starts, span);
+    return GatherSpan<Fetch::List, kExpand>(row, columns, count, diffuse, starts, span);
 }
 
+// Copies texel k of a magnified row along its run of pixels, from starts[k] to starts[k + 1],
+// four pixels at a time (as in GatherSpan, a store may reach into the next run or past the end).
+void ExpandRuns(const uint32_t* texels, const int32_t* starts, int runs, uint32_t* span) {
+    for (int k = 0; k < runs; ++k) {
+        const int end = starts[k + 1];
 #if defined(__SSE2__)
-// Writes the shown pixels of four: colour s and depth z where mask is set, the rest kept.
-inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* dst, float* depth) {
-    const __m128 m = _mm_castsi128_ps(mask);
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
-}
+        const __m128i v = _mm_set1_epi32(int(texels[k]));
+        for (int i = starts[k]; i < end; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
+#else
+        std::fill(span + starts[k], span + end, texels[k]);
 #endif
+    }
+}
 
 // Normal blending of pixels whose alpha is 0 or 255: alpha 0 is dropped by the alpha test,
 // alpha 255 replaces colour and depth where the depth test passes (for 8-bit x, Mul8(x, 255)
@@ -183,71 +200,6 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
     }
 }
 
-// One pixel of normal blending, as Device::Shade gives it for a depth inside the range.
-inline void BlendNormal(uint32_t src, uint32_t* dst, float* depth, float z) {
-    if ((src >> 24) == 0 || !(z <= *depth)) return;
-    *depth = z;
-    *dst = BlendPixel(src, *dst, BLEND_SRCALPHA, BLEND_INVSRCALPHA);
-}
-
-// How a span's texels lie in their texel row (SpanColumns): a block, evenly stepped, listed.
-enum class Fetch {
-    Block,
-    Step,
-    List
-};
-
-// Normal blending of a span that no other pixel row shares, straight from the texel row:
-// four texels at a time are fetched, multiplied by the diffuse colour and depth-tested, and
-// never stored as a span. Four whose alphas are all 0 or 255 are a select, as in
-// CopyWhereVisible; four with an alpha between are blended one by one.
-template <Fetch kFetch, bool kModulated>
-void BlendTexelsWhereVisible(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
-                             uint32_t* dst, float* depth, float z) {
-    const uint32_t* texels = kFetch == Fetch::List ? row : row + columns.first;
-    const int step = columns.step;
-    const int32_t* list = columns.list;
-    auto texel = [&](int i) {
-        const uint32_t t = kFetch == Fetch::Block ? texels[i] : (kFetch == Fetch::Step ? texels[std::ptrdiff_t(i) * step] : texels[list[i]]);
-        return kModulated ? Modulate(t, diffuse) : t;
-    };
-    int i = 0;
-#if defined(__SSE2__)
-    const Modulator modulate(diffuse);
-    const __m128 zz = _mm_set1_ps(z);
-    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi32(255);
-    for (; i + 4 <= count; i += 4) {
-        __m128i s;
-        if constexpr (kFetch == Fetch::Block) {
-            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-        } else if constexpr (kFetch == Fetch::Step) {
-            const uint32_t* t = texels + std::ptrdiff_t(i) * step;
-            s = _mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0]));
-        } else {
-            s = _mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
-                              int(texels[list[i]]));
-        }
-        if constexpr (kModulated) s = modulate(s);
-        const __m128i alpha = _mm_srli_epi32(s, 24);
-        const __m128i opaque = _mm_cmpeq_epi32(alpha, k255);
-        const __m128 d = _mm_loadu_ps(depth + i);
-        const __m128i shown = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmple_ps(zz, d)));
-        const int shownMask = _mm_movemask_ps(_mm_castsi128_ps(shown));
-        if (shownMask == 0xF) {
-            _mm_storeu_ps(depth + i, zz);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-        } else if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(opaque, _mm_cmpeq_epi32(alpha, zero)))) != 0xF) {
-            alignas(16) uint32_t c[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(c), s);
-            for (int k = 0; k < 4; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
-        } else if (shownMask != 0) {
-            SelectFour(shown, s, d, zz, dst + i, depth + i);
-        }
-    }
-#endif
-    for (; i < count; ++i) BlendNormal(texel(i), dst + i, depth + i, z);
-}
-
 // Additive blending of opaque pixels (SRCALPHA/ONE at alpha 255 is a saturating add per
 // channel) where the depth test passes.
 void AddWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
@@ -269,6 +221,91 @@ void AddWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count
         if (z <= depth[i]) {
             depth[i] = z;
             dst[i] = AddSaturate(src[i], dst[i]);
+        }
+    }
+}
+
+// One pixel of normal blending, as Device::Shade gives it for a depth inside the range.
+inline void BlendNormal(uint32_t src, uint32_t* dst, float* depth, float z) {
+    if ((src >> 24) == 0 || !(z <= *depth)) return;
+    *depth = z;
+    *dst = BlendPixel(src, *dst, BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+}
+
+// The pixel rows of a rectangle and the texel rows they read.
+struct Rows {
+    uint32_t* dst;  // the first pixel of the first row
+    float* depth;   // its depth, or null without a depth buffer
+    size_t dstPitch, depthPitch;
+    int64_t rows;
+    int count;  // pixels in a row
+    const uint32_t* texels;  // the picture, or null
+    size_t texelPitch;
+};
+
+// Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
+// prefetching: ask for the row after next while this one is drawn.
+inline void PrefetchRowAfterNext(const Rows& r, int64_t y) {
+#if defined(__SSE2__)
+    if (y + 2 >= r.rows || r.count > 64) return;
+    const uint32_t* dst = r.dst + size_t(y + 2) * r.dstPitch;
+    const float* depth = r.depth ? r.depth + size_t(y + 2) * r.depthPitch : nullptr;
+    for (int i = 0; i < r.count; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i), _MM_HINT_T0);
+        if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + i), _MM_HINT_T0);
+    }
+#else
+    (void)r;
+    (void)y;
+#endif
+}
+
+// Normal blending of texels that no two pixels of a row share, straight from each texel row
+// (depth buffer present): four texels at a time are fetched, multiplied by the diffuse colour
+// and depth-tested, and never stored as a span. Four whose alphas are all 0 or 255 are a
+// select, as in CopyWhereVisible; four with an alpha between are blended one by one.
+template <Fetch kFetch, bool kModulated>
+void BlendTexelRows(const Rows& rows, WrappingStepper texelRow, const SpanColumns& spanColumns, uint32_t diffuse,
+                    float z) {
+    // Copies the pixel stores cannot alias, so that they stay in registers.
+    const Rows r = rows;
+    const SpanColumns columns = spanColumns;
+    const int count = r.count;
+#if defined(__SSE2__)
+    const Modulator modulate(diffuse);
+    const __m128 zz = _mm_set1_ps(z);
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi32(255);
+#endif
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth + size_t(y) * r.depthPitch;
+        const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4) {
+            __m128i s = FetchFour<kFetch>(row, columns, i);
+            if constexpr (kModulated) s = modulate(s);
+            const __m128i alpha = _mm_srli_epi32(s, 24);
+            const __m128i opaque = _mm_cmpeq_epi32(alpha, k255);
+            const __m128 d = _mm_loadu_ps(depth + i);
+            const __m128i shown = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmple_ps(zz, d)));
+            const int shownMask = _mm_movemask_ps(_mm_castsi128_ps(shown));
+            if (shownMask == 0xF) {
+                _mm_storeu_ps(depth + i, zz);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            } else if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(opaque, _mm_cmpeq_epi32(alpha, zero)))) != 0xF) {
+                alignas(16) uint32_t c[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(c), s);
+                for (int k = 0; k < 4; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
+            } else if (shownMask != 0) {
+                SelectFour(shown, s, d, zz, dst + i, depth + i);
+            }
+        }
+#endif
+        for (; i < count; ++i) {
+            const uint32_t t = FetchOne<kFetch>(row, columns, i);
+            BlendNormal(kModulated ? Modulate(t, diffuse) : t, dst + i, depth + i, z);
         }
     }
 }
@@ -320,38 +357,27 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
 Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     const int count = e.count;
     int64_t width = e.right - e.left;
-    Stepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
-                kSub * (e.uRight - e.uLeft), kSub * width);
-    const int64_t texW = tex.width, stepW = Wrap(col.stepQ, texW);
+    WrappingStepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
+                        kSub * (e.uRight - e.uLeft), kSub * width, tex.width);
     ColumnWalk walk;
     // A whole number of texels to a pixel that stays inside the picture (a sprite at scale 1,
     // a sweet's every fourth texel): the columns need no list.
-    if (col.stepR == 0 && col.stepQ >= 1 && Wrap(col.q, texW) + (count - 1) * col.stepQ < texW) {
-        walk.first = int(Wrap(col.q, texW));
+    if (col.stepR == 0 && col.stepQ >= 1 && col.wrapped + (count - 1) * col.stepQ < tex.width) {
+        walk.first = int(col.wrapped);
         walk.step = int(col.stepQ);
         walk.fetchCount = walk.runs = count;
         return walk;
     }
-    // The same walk, wrapped into the picture as it goes.
-    int64_t wrapped = Wrap(col.q, texW), r = col.r;
+    for (int i = 0; i < count; ++i, col.Next()) columns_[i] = int32_t(col.wrapped);
+    int longest = 0;
     for (int i = 0; i < count; ++i) {
-        columns_[i] = int32_t(wrapped);
-        wrapped += stepW;
-        r += col.stepR;
-        if (r >= col.den) {
-            r -= col.den;
-            ++wrapped;
-        }
-        if (wrapped >= texW) wrapped -= texW;
+        if (i > 0 && columns_[i] == columns_[i - 1]) continue;
+        if (walk.runs > 0) longest = std::max(longest, i - runStarts_[walk.runs - 1]);
+        runColumns_[walk.runs] = columns_[i];
+        runStarts_[walk.runs++] = i;
     }
-    int start = 0, longest = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (i < count && columns_[i] == columns_[i - 1]) continue;
-        runColumns_[walk.runs] = columns_[start];
-        runEnds_[walk.runs++] = i;
-        longest = std::max(longest, i - start);
-        start = i;
-    }
+    runStarts_[walk.runs] = count;
+    longest = std::max(longest, count - runStarts_[walk.runs - 1]);
     walk.magnified = 2 * walk.runs <= count;
     walk.shortRuns = longest <= 4;
     // Columns that step evenly (the background's texels in order) are read without the list.
@@ -365,10 +391,7 @@ Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     return walk;
 }
 
-// Walks the rows of a rectangle that covers at least one pixel. Normally blended texels that
-// are not magnified go straight from their texel row to the pixel row; otherwise each texel
-// row becomes one span, shared by the pixel rows that read it, and written by the cheapest
-// kernel its alphas and the blend allow.
+// Walks the rows of a rectangle that covers at least one pixel.
 void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     const int count = e.count;
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
@@ -379,53 +402,49 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
     const SpanColumns fetch{walk.list, walk.first, walk.step};
-    int64_t height = e.bottom - e.top;
-    Stepper row(int128(e.vTop) * height + int128(e.r0 * kSub - e.top) * (e.vBottom - e.vTop),
-                kSub * (e.vBottom - e.vTop), kSub * height);
+    const int64_t height = e.bottom - e.top;
+    WrappingStepper texelRow(int128(e.vTop) * height + int128(e.r0 * kSub - e.top) * (e.vBottom - e.vTop),
+                             kSub * (e.vBottom - e.vTop), kSub * height, tex ? tex->height : 1);
+    Rows r;
+    r.dst = target_->color.data() + size_t(e.r0) * target_->width + e.c0;
+    r.dstPitch = size_t(target_->width);
+    r.depth = depth_ ? depth_->depth.data() + size_t(e.r0) * depth_->width + e.c0 : nullptr;
+    r.depthPitch = depth_ ? size_t(depth_->width) : 0;
+    r.rows = e.r1 - e.r0;
+    r.count = count;
+    r.texels = tex ? tex->color.data() : nullptr;
+    r.texelPitch = tex ? size_t(tex->width) : 0;
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
-    using Direct = void (*)(const uint32_t*, const SpanColumns&, int, uint32_t, uint32_t*, float*, float);
-    Direct direct = nullptr;
     if (tex && !walk.magnified && normal && depth_) {
         const bool modulated = diffuse != 0xFFFFFFFFu;
-        if (walk.step == 1) {
-            direct = modulated ? BlendTexelsWhereVisible<Fetch::Block, true> : BlendTexelsWhereVisible<Fetch::Block, false>;
-        } else if (walk.step > 1) {
-            direct = modulated ? BlendTexelsWhereVisible<Fetch::Step, true> : BlendTexelsWhereVisible<Fetch::Step, false>;
-        } else {
-            direct = modulated ? BlendTexelsWhereVisible<Fetch::List, true> : BlendTexelsWhereVisible<Fetch::List, false>;
-        }
+        auto rows = walk.step == 1  ? (modulated ? BlendTexelRows<Fetch::Block, true> : BlendTexelRows<Fetch::Block, false>)
+                    : walk.step > 1 ? (modulated ? BlendTexelRows<Fetch::Step, true> : BlendTexelRows<Fetch::Step, false>)
+                                    : (modulated ? BlendTexelRows<Fetch::List, true> : BlendTexelRows<Fetch::List, false>);
+        rows(r, texelRow, fetch, diffuse, z);
+        return;
     }
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
                                              : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
     int64_t lastRow = INT64_MIN;
-    for (int64_t py = e.r0; py < e.r1; ++py, row.Next()) {
-        uint32_t* dst = target_->color.data() + size_t(py) * target_->width + e.c0;
-        float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + e.c0 : nullptr;
-#if defined(__SSE2__)
-        // Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
-        // prefetching: ask for the row after next while this one is drawn.
-        if (py + 2 < e.r1 && count <= 64) {
-            for (int i = 0; i < count; i += 16) {
-                _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * target_->width + i), _MM_HINT_T0);
-                if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + 2 * depth_->width + i), _MM_HINT_T0);
-            }
-        }
-#endif
-        const uint32_t* texels = tex ? tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width : nullptr;
-        if (direct) {
-            direct(texels, fetch, count, diffuse, dst, depth, z);
-            continue;
-        }
-        if (tex && row.q != lastRow) {
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth ? r.depth + size_t(y) * r.depthPitch : nullptr;
+        if (tex && texelRow.q != lastRow) {
             // Consecutive pixel rows that read the same texel row share one span.
-            lastRow = row.q;
-            uint32_t* out = walk.magnified ? runTexels_.data() : span_.data();
-            alpha = GatherSpan(texels, fetch, walk.fetchCount, diffuse, out);
-            if (walk.magnified)
-                ExpandRuns(runTexels_.data(), runEnds_.data(), walk.runs, walk.shortRuns, span_.data());
+            lastRow = texelRow.q;
+            const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+            if (!walk.magnified) {
+                alpha = GatherSpan<false>(row, fetch, count, diffuse, nullptr, span_.data());
+            } else if (walk.shortRuns) {
+                alpha = GatherSpan<true>(row, fetch, walk.runs, diffuse, runStarts_.data(), span_.data());
+            } else {
+                alpha = GatherSpan<false>(row, fetch, walk.runs, diffuse, nullptr, runTexels_.data());
+                ExpandRuns(runTexels_.data(), runStarts_.data(), walk.runs, span_.data());
+            }
         }
         const uint32_t* src = span_.data();
         if (normal && depth && alpha == SpanAlpha::Opaque) {
