@@ -128,6 +128,11 @@ public:
     // gives the same pixels as the general triangle path. Off: every quad goes the general way.
     void SetFastPath(bool on) { fastPath_ = on; }
     uint64_t FastQuads() const { return fastQuads_; }  // quads the specialised loop took
+    // The loop's kernels go eight pixels at a time where the processor has AVX2, otherwise four
+    // (SSE2); off: four even there. The pixels are the same either way.
+    void SetWideKernels(bool on) { wide_ = on && WideKernelsSupported(); }
+    bool WideKernels() const { return wide_; }
+    static bool WideKernelsSupported();
 
     // Screen position and texture coordinate of a vertex, snapped to 1/256.
     struct Snapped {
@@ -179,6 +184,7 @@ private:
     const Texture* texture_ = nullptr;
     bool inScene_ = false;
     bool fastPath_ = true;
+    bool wide_ = WideKernelsSupported();
     uint64_t fastQuads_ = 0;
     // Scratch for the rectangle loop, sized to the widest target selected so far.
     std::vector<int32_t> columns_;     // texel column of each pixel column

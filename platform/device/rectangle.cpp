@@ -10,6 +10,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Eight-wide kernels for processors with AVX2, chosen at run time. Not on Windows, where the
+// compiler cannot align the stack for 32-byte spills, nor in WebAssembly.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define PERUMIA_DEVICE_AVX2 1
+#include <immintrin.h>
+#define AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "platform/device/device.h"
 #include "platform/device/raster.h"
@@ -310,6 +317,106 @@ void BlendTexelRows(const Rows& rows, WrappingStepper texelRow, const SpanColumn
     }
 }
 
+#if defined(PERUMIA_DEVICE_AVX2)
+// The kernels above, eight pixels at a time: each computes exactly what its four-wide form does.
+
+template <Fetch kFetch>
+AVX2 inline __m256i FetchEight(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::Block)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + columns.first + i));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(FetchFour<kFetch>(row, columns, i)),
+                                   FetchFour<kFetch>(row, columns, i + 4), 1);
+}
+
+// Modulator's arithmetic on sixteen 16-bit lanes; unpacking and packing within each half keep
+// the pixels in order.
+struct ModulatorEight {
+    __m256i zero, d, half, k257;
+    AVX2 explicit ModulatorEight(uint32_t diffuse)
+        : zero(_mm256_setzero_si256()), d(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(diffuse)), zero)),
+          half(_mm256_set1_epi16(128)), k257(_mm256_set1_epi16(257)) {}
+    AVX2 __m256i Mul(__m256i x) const {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, d), half), k257);
+    }
+    AVX2 __m256i operator()(__m256i p) const {
+        return _mm256_packus_epi16(Mul(_mm256_unpacklo_epi8(p, zero)), Mul(_mm256_unpackhi_epi8(p, zero)));
+    }
+};
+
+AVX2 inline void SelectEight(__m256 mask, __m256i s, __m256 d, __m256 zz, uint32_t* dst, float* depth) {
+    const __m256 c = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)));
+    _mm256_storeu_ps(depth, _mm256_blendv_ps(d, zz, mask));
+    _mm256_storeu_ps(reinterpret_cast<float*>(dst), _mm256_blendv_ps(c, _mm256_castsi256_ps(s), mask));
+}
+
+template <bool kKeyed>
+AVX2 void CopyWhereVisibleEight(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    const __m256 zz = _mm256_set1_ps(z);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 d = _mm256_loadu_ps(depth + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256 visible = _mm256_cmp_ps(zz, d, _CMP_LE_OS);
+        if (kKeyed)
+            visible = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)), visible);
+        if (_mm256_movemask_ps(visible) == 0xFF) {
+            _mm256_storeu_ps(depth + i, zz);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+        } else {
+            SelectEight(visible, s, d, zz, dst + i, depth + i);
+        }
+    }
+    for (; i < count; ++i) {
+        if ((!kKeyed || (src[i] >> 24) != 0) && z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = src[i];
+        }
+    }
+}
+
+template <Fetch kFetch, bool kModulated>
+AVX2 void BlendTexelRowsEight(const Rows& rows, WrappingStepper texelRow, const SpanColumns& spanColumns,
+                              uint32_t diffuse, float z) {
+    const Rows r = rows;
+    const SpanColumns columns = spanColumns;
+    const int count = r.count;
+    const ModulatorEight modulate(diffuse);
+    const __m256 zz = _mm256_set1_ps(z);
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi32(255);
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth + size_t(y) * r.depthPitch;
+        const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            __m256i s = FetchEight<kFetch>(row, columns, i);
+            if constexpr (kModulated) s = modulate(s);
+            const __m256i alpha = _mm256_srli_epi32(s, 24);
+            const __m256i opaque = _mm256_cmpeq_epi32(alpha, k255);
+            const __m256 d = _mm256_loadu_ps(depth + i);
+            const __m256 shown = _mm256_and_ps(_mm256_castsi256_ps(opaque), _mm256_cmp_ps(zz, d, _CMP_LE_OS));
+            const int shownMask = _mm256_movemask_ps(shown);
+            if (shownMask == 0xFF) {
+                _mm256_storeu_ps(depth + i, zz);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            } else if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(opaque, _mm256_cmpeq_epi32(alpha, zero)))) != 0xFF) {
+                alignas(32) uint32_t c[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c), s);
+                for (int k = 0; k < 8; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
+            } else if (shownMask != 0) {
+                SelectEight(shown, s, d, zz, dst + i, depth + i);
+            }
+        }
+        for (; i < count; ++i) {
+            const uint32_t t = FetchOne<kFetch>(row, columns, i);
+            BlendNormal(kModulated ? Modulate(t, diffuse) : t, dst + i, depth + i, z);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 // The quad as the game draws it nearly always: an upright rectangle whose texture coordinate
@@ -417,12 +524,29 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
+    using Copy = void (*)(const uint32_t*, uint32_t*, float*, int, float);
+    Copy copyOpaque = CopyWhereVisible<false>, copyKeyed = CopyWhereVisible<true>;
+    using TexelRows = void (*)(const Rows&, WrappingStepper, const SpanColumns&, uint32_t, float);
+    TexelRows texelRows[3][2] = {
+        {BlendTexelRows<Fetch::Block, false>, BlendTexelRows<Fetch::Block, true>},
+        {BlendTexelRows<Fetch::Step, false>, BlendTexelRows<Fetch::Step, true>},
+        {BlendTexelRows<Fetch::List, false>, BlendTexelRows<Fetch::List, true>},
+    };
+#if defined(PERUMIA_DEVICE_AVX2)
+    if (wide_) {
+        copyOpaque = CopyWhereVisibleEight<false>;
+        copyKeyed = CopyWhereVisibleEight<true>;
+        texelRows[0][0] = BlendTexelRowsEight<Fetch::Block, false>;
+        texelRows[0][1] = BlendTexelRowsEight<Fetch::Block, true>;
+        texelRows[1][0] = BlendTexelRowsEight<Fetch::Step, false>;
+        texelRows[1][1] = BlendTexelRowsEight<Fetch::Step, true>;
+        texelRows[2][0] = BlendTexelRowsEight<Fetch::List, false>;
+        texelRows[2][1] = BlendTexelRowsEight<Fetch::List, true>;
+    }
+#endif
     if (tex && !walk.magnified && normal && depth_) {
-        const bool modulated = diffuse != 0xFFFFFFFFu;
-        auto rows = walk.step == 1  ? (modulated ? BlendTexelRows<Fetch::Block, true> : BlendTexelRows<Fetch::Block, false>)
-                    : walk.step > 1 ? (modulated ? BlendTexelRows<Fetch::Step, true> : BlendTexelRows<Fetch::Step, false>)
-                                    : (modulated ? BlendTexelRows<Fetch::List, true> : BlendTexelRows<Fetch::List, false>);
-        rows(r, texelRow, fetch, diffuse, z);
+        const int fetchKind = walk.step == 1 ? 0 : (walk.step > 1 ? 1 : 2);
+        texelRows[fetchKind][diffuse != 0xFFFFFFFFu](r, texelRow, fetch, diffuse, z);
         return;
     }
     // Untextured: every pixel has the diffuse alpha.
@@ -449,15 +573,25 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
         const uint32_t* src = span_.data();
         if (normal && depth && alpha == SpanAlpha::Opaque) {
             // Each pixel either replaces what is there or leaves it: a pure select.
-            CopyWhereVisible<false>(src, dst, depth, count, z);
+            copyOpaque(src, dst, depth, count, z);
         } else if (normal && depth && alpha == SpanAlpha::ZeroOrOpaque) {
-            CopyWhereVisible<true>(src, dst, depth, count, z);
+            copyKeyed(src, dst, depth, count, z);
         } else if (additive && depth && alpha == SpanAlpha::Opaque) {
             AddWhereVisible(src, dst, depth, count, z);
         } else {
             for (int i = 0; i < count; ++i) Shade(src[i], dst + i, depth ? depth + i : nullptr, z);
         }
     }
+}
+
+
+bool Device::WideKernelsSupported() {
+#if defined(PERUMIA_DEVICE_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 }  // namespace platform
