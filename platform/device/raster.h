@@ -94,12 +94,20 @@ inline int64_t Wrap(int64_t i, int64_t size) {
     return r < 0 ? r + size : r;
 }
 
-inline int64_t Snap(double value) { return static_cast<int64_t>(std::floor(value * kSub + 0.5)); }
+// floor(value) for |value| below 2^62: std::floor is a library call where the processor has no
+// rounding instruction (SSE2), and every vertex takes four. Truncation toward zero is exact
+// here, and (double)i is exact whenever value has a fraction (|value| < 2^52).
+inline int64_t Floor(double value) {
+    const int64_t i = static_cast<int64_t>(value);
+    return static_cast<double>(i) > value ? i - 1 : i;
+}
+
+inline int64_t Snap(double value) { return Floor(value * kSub + 0.5); }
 
 inline int64_t SnapTexel(float t, int size) {
     double value = static_cast<double>(t) * size * kSub;
     if (!(std::fabs(value) <= kMaxTexel)) value = std::isnan(value) ? 0.0 : std::copysign(kMaxTexel, value);
-    return static_cast<int64_t>(std::floor(value + 0.5));
+    return Floor(value + 0.5);
 }
 
 // Walks floor((n0 + k * step) / den) for k = 0, 1, 2, ... without dividing at each step.

@@ -72,8 +72,7 @@ inline __m128i FetchFour(const uint32_t* row, const SpanColumns& columns, int i)
 struct Modulator {
     __m128i zero, d, half, k257;
     explicit Modulator(uint32_t diffuse)
-        : zero(_mm_setzero_si128()), d(_mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero)),
-          half(_mm_set1_epi16(128)), k257(_mm_set1_epi16(257)) {}
+        : zero(_mm_setzero_si128()), d(_mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero)), half(_mm_set1_epi16(128)), k257(_mm_set1_epi16(257)) {}
     __m128i Mul(__m128i x) const { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); }
     __m128i operator()(__m128i p) const {
         return _mm_packus_epi16(Mul(_mm_unpacklo_epi8(p, zero)), Mul(_mm_unpackhi_epi8(p, zero)));
@@ -333,8 +332,7 @@ AVX2 inline __m256i FetchEight(const uint32_t* row, const SpanColumns& columns, 
 struct ModulatorEight {
     __m256i zero, d, half, k257;
     AVX2 explicit ModulatorEight(uint32_t diffuse)
-        : zero(_mm256_setzero_si256()), d(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(diffuse)), zero)),
-          half(_mm256_set1_epi16(128)), k257(_mm256_set1_epi16(257)) {}
+        : zero(_mm256_setzero_si256()), d(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(diffuse)), zero)), half(_mm256_set1_epi16(128)), k257(_mm256_set1_epi16(257)) {}
     AVX2 __m256i Mul(__m256i x) const {
         return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, d), half), k257);
     }
