@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cwchar>
 
+#if defined(_WIN32)
+#include <intrin.h>
+#endif
+
 #include "platform/device/device.h"
 
 namespace platform::raster {
@@ -63,9 +67,11 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
 // the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
 // WebAssembly C library's wmemset stores one word at a time, where a plain loop becomes
-// vector stores.
+// vector stores; on Windows a wchar_t is 16 bits and "rep stos" is the compiler's own.
 inline void Fill32(void* words, uint32_t value, size_t n) {
-#if defined(__wasm__)
+#if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
+    __stosd(static_cast<unsigned long*>(words), value, n);
+#elif defined(__wasm__) || defined(_WIN32)
     uint32_t* word = static_cast<uint32_t*>(words);
     for (size_t i = 0; i < n; ++i) word[i] = value;
 #else
