@@ -341,6 +341,64 @@ struct ModulatorEight {
     }
 };
 
+template <Fetch kFetch, bool kExpand>
+AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& spanColumns, int count, uint32_t diffuse,
+                               const int32_t* starts, uint32_t* span) {
+    const SpanColumns columns = spanColumns;
+    const ModulatorEight modulate(diffuse);
+    const bool modulated = diffuse != 0xFFFFFFFFu;
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i andAcc = _mm256_set1_epi32(-1), betweenAcc = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i p = FetchEight<kFetch>(row, columns, i);
+        if (modulated) p = modulate(p);
+        if constexpr (kExpand) {
+            const int32_t* s = starts + i;
+            const __m128i lo = _mm256_castsi256_si128(p), hi = _mm256_extracti128_si256(p, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(lo, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(lo, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(lo, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(lo, 0xFF));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[4]), _mm_shuffle_epi32(hi, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[5]), _mm_shuffle_epi32(hi, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[6]), _mm_shuffle_epi32(hi, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[7]), _mm_shuffle_epi32(hi, 0xFF));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(span + i), p);
+        }
+        andAcc = _mm256_and_si256(andAcc, p);
+        betweenAcc = _mm256_or_si256(betweenAcc, _mm256_add_epi8(p, one));
+    }
+    __m128i andHalf = _mm_and_si128(_mm256_castsi256_si128(andAcc), _mm256_extracti128_si256(andAcc, 1));
+    __m128i betweenHalf = _mm_or_si128(_mm256_castsi256_si128(betweenAcc), _mm256_extracti128_si256(betweenAcc, 1));
+    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0x4E));
+    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0xB1));
+    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0x4E));
+    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0xB1));
+    uint32_t alphaAnd = uint32_t(_mm_cvtsi128_si32(andHalf)) >> 24;
+    uint32_t alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenHalf)) >> 24) & 0xFE;
+    for (; i < count; ++i) {
+        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
+        if constexpr (kExpand) {
+            for (int k = starts[i]; k < starts[i + 1]; ++k) span[k] = c;
+        } else {
+            span[i] = c;
+        }
+        alphaAnd &= c >> 24;
+        alphaBetween |= ((c >> 24) + 1) & 0xFE;
+    }
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+}
+
+template <bool kExpand>
+AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                               const int32_t* starts, uint32_t* span) {
+    if (columns.step == 1) return GatherSpanEight<Fetch::Block, kExpand>(row, columns, count, diffuse, starts, span);
+    if (columns.step > 1) return GatherSpanEight<Fetch::Step, kExpand>(row, columns, count, diffuse, starts, span);
+    return GatherSpanEight<Fetch::List, kExpand>(row, columns, count, diffuse, starts, span);
+}
+
 AVX2 inline void SelectEight(__m256 mask, __m256i s, __m256 d, __m256 zz, uint32_t* dst, float* depth) {
     const __m256 c = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)));
     _mm256_storeu_ps(depth, _mm256_blendv_ps(d, zz, mask));
@@ -522,6 +580,8 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
+    using Gather = SpanAlpha (*)(const uint32_t*, const SpanColumns&, int, uint32_t, const int32_t*, uint32_t*);
+    Gather gather = GatherSpan<false>, gatherExpanded = GatherSpan<true>;
     using Copy = void (*)(const uint32_t*, uint32_t*, float*, int, float);
     Copy copyOpaque = CopyWhereVisible<false>, copyKeyed = CopyWhereVisible<true>;
     using TexelRows = void (*)(const Rows&, WrappingStepper, const SpanColumns&, uint32_t, float);
@@ -532,6 +592,8 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     };
 #if defined(PERUMIA_DEVICE_AVX2)
     if (wide_) {
+        gather = GatherSpanEight<false>;
+        gatherExpanded = GatherSpanEight<true>;
         copyOpaque = CopyWhereVisibleEight<false>;
         copyKeyed = CopyWhereVisibleEight<true>;
         texelRows[0][0] = BlendTexelRowsEight<Fetch::Block, false>;
@@ -560,11 +622,11 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
             lastRow = texelRow.q;
             const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
             if (!walk.magnified) {
-                alpha = GatherSpan<false>(row, fetch, count, diffuse, nullptr, span_.data());
+                alpha = gather(row, fetch, count, diffuse, nullptr, span_.data());
             } else if (walk.shortRuns) {
-                alpha = GatherSpan<true>(row, fetch, walk.runs, diffuse, runStarts_.data(), span_.data());
+                alpha = gatherExpanded(row, fetch, walk.runs, diffuse, runStarts_.data(), span_.data());
             } else {
-                alpha = GatherSpan<false>(row, fetch, walk.runs, diffuse, nullptr, runTexels_.data());
+                alpha = gather(row, fetch, walk.runs, diffuse, nullptr, runTexels_.data());
                 ExpandRuns(runTexels_.data(), runStarts_.data(), walk.runs, span_.data());
             }
         }
