@@ -409,19 +409,31 @@ template <bool kKeyed>
 AVX2 void CopyWhereVisibleEight(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
     const __m256 zz = _mm256_set1_ps(z);
     const __m256i zero = _mm256_setzero_si256();
+    auto visible = [&](__m256i s, __m256 d) AVX2 {
+        const __m256 v = _mm256_cmp_ps(zz, d, _CMP_LE_OS);
+        return kKeyed ? _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)), v) : v;
+    };
     int i = 0;
+    // Sixteen at a time: all sixteen shown (nearly always) need not be read.
+    for (; i + 16 <= count; i += 16) {
+        const __m256 d0 = _mm256_loadu_ps(depth + i), d1 = _mm256_loadu_ps(depth + i + 8);
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+        const __m256 v0 = visible(s0, d0), v1 = visible(s1, d1);
+        if (_mm256_movemask_ps(_mm256_and_ps(v0, v1)) == 0xFF) {
+            _mm256_storeu_ps(depth + i, zz);
+            _mm256_storeu_ps(depth + i + 8, zz);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), s1);
+        } else {
+            SelectEight(v0, s0, d0, zz, dst + i, depth + i);
+            SelectEight(v1, s1, d1, zz, dst + i + 8, depth + i + 8);
+        }
+    }
     for (; i + 8 <= count; i += 8) {
         const __m256 d = _mm256_loadu_ps(depth + i);
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        __m256 visible = _mm256_cmp_ps(zz, d, _CMP_LE_OS);
-        if (kKeyed)
-            visible = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)), visible);
-        if (_mm256_movemask_ps(visible) == 0xFF) {
-            _mm256_storeu_ps(depth + i, zz);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-        } else {
-            SelectEight(visible, s, d, zz, dst + i, depth + i);
-        }
+        SelectEight(visible(s, d), s, d, zz, dst + i, depth + i);
     }
     for (; i < count; ++i) {
         if ((!kKeyed || (src[i] >> 24) != 0) && z <= depth[i]) {
