@@ -2,7 +2,7 @@
 // and row by row with exact integer steps. Texels that are not magnified go straight from their
 // texel row into the pixel row; magnified ones become one span per texel row, shared by the pixel
 // rows that read it and written by the cheapest kernel its alphas and the blend allow. The SSE2
-// forms compute exactly what the scalar forms do.
+// and AVX2 forms compute exactly what the scalar forms do.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -266,9 +266,9 @@ inline void PrefetchRowAfterNext(const Rows& r, int64_t y) {
 #endif
 }
 
-// Normal blending of texels that no two pixels of a row share, straight from each texel row
-// (depth buffer present): four texels at a time are fetched, multiplied by the diffuse colour
-// and depth-tested, and never stored as a span. Four whose alphas are all 0 or 255 are a
+// Normal blending of texels that are not magnified (under two pixels each), straight from each
+// texel row (depth buffer present): four texels at a time are fetched, multiplied by the diffuse
+// colour and depth-tested, and never stored as a span. Four whose alphas are all 0 or 255 are a
 // select, as in CopyWhereVisible; four with an alpha between are blended one by one.
 template <Fetch kFetch, bool kModulated>
 void BlendTexelRows(const Rows& rows, WrappingStepper texelRow, const SpanColumns& spanColumns, uint32_t diffuse,
