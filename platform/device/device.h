@@ -131,7 +131,6 @@ public:
     // The loop's kernels go eight pixels at a time where the processor has AVX2, otherwise four
     // (SSE2); off: four even there. The pixels are the same either way.
     void SetWideKernels(bool on) { wide_ = on && WideKernelsSupported(); }
-    bool WideKernels() const { return wide_; }
     static bool WideKernelsSupported();
 
     // Screen position and texture coordinate of a vertex, snapped to 1/256.
