@@ -101,7 +101,9 @@ white_count() {
 play_and_look() {
   local who="$1" log="$area/$who-play.log" shot="$area/$who-game.png" display win=""
   : >"$area/display"  # not the number of the run before
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$area/display" >/dev/null 2>&1 &
+  # -noreset: the probes below connect and leave while play.sh builds, and an X server that
+  # resets when its last client leaves drops a game that connects meanwhile.
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$area/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 600); do [ -s "$area/display" ] && break; sleep 0.05; done
   [ -s "$area/display" ] || { echo "Xvfb did not start"; return 1; }
