@@ -250,7 +250,7 @@ package_run() {
   bash tests/package/fresh_install.sh "$root" "$deb" "$area/package-game.png" >"$area/package-install.log" 2>&1 ||
     { echo "  the package's install: FAILED; the end of $area/package-install.log:"
       tail -n 30 "$area/package-install.log"; return 1; }
-  grep -E '^(apt pulled|perumia depends|of them|started from|after the purge)' "$area/package-install.log" |
+  grep -E '^(apt pulled|perumia depends|of them|started from|a second copy|after the purge)' "$area/package-install.log" |
     sed 's/^/  /'
   release_root
   rm -rf "$root"
