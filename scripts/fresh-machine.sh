@@ -7,7 +7,8 @@
 # (Xvfb), as it would on a desktop; a screenshot of it must show the counters, and Escape must
 # end it. Then, in a third root with nothing but debootstrap's minimal system, a player installs
 # the Debian package that test.sh built (tests/package/fresh_install.sh): apt-get install of the
-# .deb, the game started from several folders, apt-get purge leaving no file behind.
+# .deb, the game started from several folders (a second copy with its message box), apt-get
+# purge leaving no file behind.
 # Takes a long time, and is not part of the test command.
 #
 # Usage: bash scripts/fresh-machine.sh [COMMIT]   (default: main)
