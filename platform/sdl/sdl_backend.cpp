@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -73,11 +75,31 @@ void SdlBackend::Sleep(uint32_t ms) {
     }
 }
 
+// SDL would take its offscreen or dummy driver where no display answers, and the game would
+// run where nobody sees it. Only the desktop's display servers, then; a driver the user names
+// in SDL_VIDEODRIVER is taken as it is.
+static constexpr const char* kDisplayDrivers = "x11,wayland";
+
+static const char* Shown(const char* value) { return value && *value ? value : "(not set)"; }
+
 bool SdlBackend::StartVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const bool userDriver = named && *named;
+    if (!userDriver) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kDisplayDrivers, SDL_HINT_OVERRIDE);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "perumia: cannot open a window: the video system did not start (%s)\n",
-                     SDL_GetError());
+        if (userDriver) {
+            std::fprintf(stderr, "perumia: cannot open a window: the video driver %s did not start (%s)\n", named,
+                         SDL_GetError());
+        } else {
+            std::fprintf(stderr,
+                         "perumia: cannot open a window: no display answered (X11 at DISPLAY=%s, Wayland at "
+                         "WAYLAND_DISPLAY=%s: %s)\n",
+                         Shown(std::getenv("DISPLAY")), Shown(std::getenv("WAYLAND_DISPLAY")), SDL_GetError());
+        }
+        SDL_Quit();
         return false;
     }
     videoStarted_ = true;
@@ -158,6 +180,17 @@ void SdlBackend::MessageBox(const char* textUtf8) {
     // where no box can be shown.
     std::fprintf(stderr, "%s\n", textUtf8);
     std::fflush(stderr);
+    // SDL's own X11 box draws with the X server's fonts in the locale the environment names,
+    // and shows nothing of a UTF-8 text in one that is not UTF-8 (C, POSIX, or one not
+    // installed): the box then speaks C.UTF-8.
+    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    const bool utf8 = named && std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    if (named) {
+        freelocale(named);
+    }
+    if (!utf8) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+    }
     // No caption of its own: the default one.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
 }
