@@ -7,7 +7,8 @@
 # (Xvfb), as it would on a desktop; a screenshot of it must show the counters, and Escape must
 # end it. Then, in a third root with nothing but debootstrap's minimal system, a player installs
 # the Debian package that test.sh built (tests/package/fresh_install.sh): apt-get install of the
-# .deb, the game started from several folders, apt-get purge leaving no file behind.
+# .deb, the game started from several folders (a second copy with its message box), apt-get
+# purge leaving no file behind.
 # Takes a long time, and is not part of the test command.
 #
 # Usage: bash scripts/fresh-machine.sh [COMMIT]   (default: main)
@@ -101,7 +102,9 @@ white_count() {
 play_and_look() {
   local who="$1" log="$area/$who-play.log" shot="$area/$who-game.png" display win=""
   : >"$area/display"  # not the number of the run before
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$area/display" >/dev/null 2>&1 &
+  # -noreset: the probes below connect and leave while play.sh builds, and an X server that
+  # resets when its last client leaves drops a game that connects meanwhile.
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$area/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 600); do [ -s "$area/display" ] && break; sleep 0.05; done
   [ -s "$area/display" ] || { echo "Xvfb did not start"; return 1; }
@@ -248,7 +251,7 @@ package_run() {
   bash tests/package/fresh_install.sh "$root" "$deb" "$area/package-game.png" >"$area/package-install.log" 2>&1 ||
     { echo "  the package's install: FAILED; the end of $area/package-install.log:"
       tail -n 30 "$area/package-install.log"; return 1; }
-  grep -E '^(apt pulled|perumia depends|of them|started from|after the purge)' "$area/package-install.log" |
+  grep -E '^(apt pulled|perumia depends|of them|started from|a second copy|after the purge)' "$area/package-install.log" |
     sed 's/^/  /'
   release_root
   rm -rf "$root"

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsamplerate0-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xfonts-base xdotool x11-utils imagemagick
   debhelper dpkg-dev devscripts fakeroot lintian desktop-file-utils appstream
   "$@"
 )

@@ -36,10 +36,6 @@ void SetCommandLine(int argc, const char* const* argv) {
 
 int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer) {
     platform::Backend& backend = platform::CurrentBackend();
-    if (!backend.AcquireSingleInstance(kWindowClass, kWindowCaption)) {
-        platform::MessageBox("多重起動ですよ！");  // the game is already running
-        return 0;
-    }
     if (!workingFolder.empty()) {
         platform::SetWorkingFolder(workingFolder);
     }
@@ -50,6 +46,13 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     if (!backend.CreateGameWindow(kWindowCaption, 160, 120, 640, 480)) {
         return -1;
+    }
+    // The running copy is the one whose window is open, as a window is what a second copy
+    // finds: a start that cannot open one never holds the lock against the next. The window
+    // is still hidden, so a refused copy shows nothing but its message.
+    if (!backend.AcquireSingleInstance(kWindowClass, kWindowCaption)) {
+        platform::MessageBox("多重起動ですよ！");  // the game is already running
+        return 0;
     }
     PlayGame(observer);
     return 0;

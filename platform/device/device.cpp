@@ -176,9 +176,9 @@ HRESULT Device::SetRenderTarget(Surface* color) {
     viewport_ = Viewport{0, 0, uint32_t(color->width), uint32_t(color->height), 0.0f, 1.0f};
     if (columns_.size() < size_t(color->width)) {
         columns_.resize(color->width);
-        span_.resize(color->width + 3);  // ExpandRuns may write three past the end
+        span_.resize(color->width + 3);  // a run's store may reach three past the end
         runColumns_.resize(color->width);
-        runEnds_.resize(color->width);
+        runStarts_.resize(color->width + 1);
         runTexels_.resize(color->width);
     }
     return S_OK;

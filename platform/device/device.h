@@ -128,6 +128,10 @@ public:
     // gives the same pixels as the general triangle path. Off: every quad goes the general way.
     void SetFastPath(bool on) { fastPath_ = on; }
     uint64_t FastQuads() const { return fastQuads_; }  // quads the specialised loop took
+    // The loop's kernels go eight pixels at a time where the processor has AVX2, otherwise four
+    // (SSE2); off: four even there. The pixels are the same either way.
+    void SetWideKernels(bool on) { wide_ = on && WideKernelsSupported(); }
+    static bool WideKernelsSupported();
 
     // Screen position and texture coordinate of a vertex, snapped to 1/256.
     struct Snapped {
@@ -160,6 +164,7 @@ private:
         int fetchCount = 0;      // texels a span reads
         int runs = 0;            // runs of pixels that show one texel
         bool magnified = false;  // the span reads one texel per run
+        bool shortRuns = false;  // magnified: no run is longer than four pixels
     };
     ColumnWalk WalkColumns(const Surface& texture, const Edges& e);
     void FillRectangle(const Edges& e, uint32_t diffuse, float z);
@@ -178,12 +183,13 @@ private:
     const Texture* texture_ = nullptr;
     bool inScene_ = false;
     bool fastPath_ = true;
+    bool wide_ = WideKernelsSupported();
     uint64_t fastQuads_ = 0;
     // Scratch for the rectangle loop, sized to the widest target selected so far.
     std::vector<int32_t> columns_;     // texel column of each pixel column
     std::vector<uint32_t> span_;       // the modulated texels of one pixel row
     std::vector<int32_t> runColumns_;  // magnified: the texel column of each run of pixels
-    std::vector<int32_t> runEnds_;     // magnified: the pixel column after each run
+    std::vector<int32_t> runStarts_;   // magnified: the first pixel column of each run, and the count
     std::vector<uint32_t> runTexels_;  // magnified: the modulated texel of each run
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+
 #if defined(_WIN32)
 #include <intrin.h>
 #endif
@@ -66,13 +67,13 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
 // the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
 // WebAssembly C library's wmemset stores one word at a time, where a plain loop becomes
-// vector stores. On Windows wchar_t has 16 bits: "rep stos" comes from the compiler there.
+// vector stores; on Windows a wchar_t is 16 bits and "rep stos" is the compiler's own.
 inline void Fill32(void* words, uint32_t value, size_t n) {
-#if defined(__wasm__)
+#if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
+    __stosd(static_cast<unsigned long*>(words), value, n);
+#elif defined(__wasm__) || defined(_WIN32)
     uint32_t* word = static_cast<uint32_t*>(words);
     for (size_t i = 0; i < n; ++i) word[i] = value;
-#elif defined(_WIN32)
-    __stosd(static_cast<unsigned long*>(words), value, n);
 #else
     static_assert(sizeof(wchar_t) == sizeof(uint32_t));
     wmemset(static_cast<wchar_t*>(words), static_cast<wchar_t>(value), n);
@@ -99,12 +100,20 @@ inline int64_t Wrap(int64_t i, int64_t size) {
     return r < 0 ? r + size : r;
 }
 
-inline int64_t Snap(double value) { return static_cast<int64_t>(std::floor(value * kSub + 0.5)); }
+// floor(value) for |value| below 2^62: std::floor is a library call where the processor has no
+// rounding instruction (SSE2), and every vertex takes four. Truncation toward zero is exact
+// here, and (double)i is exact whenever value has a fraction (|value| < 2^52).
+inline int64_t Floor(double value) {
+    const int64_t i = static_cast<int64_t>(value);
+    return static_cast<double>(i) > value ? i - 1 : i;
+}
+
+inline int64_t Snap(double value) { return Floor(value * kSub + 0.5); }
 
 inline int64_t SnapTexel(float t, int size) {
     double value = static_cast<double>(t) * size * kSub;
     if (!(std::fabs(value) <= kMaxTexel)) value = std::isnan(value) ? 0.0 : std::copysign(kMaxTexel, value);
-    return static_cast<int64_t>(std::floor(value + 0.5));
+    return Floor(value + 0.5);
 }
 
 // Walks floor((n0 + k * step) / den) for k = 0, 1, 2, ... without dividing at each step.
@@ -123,6 +132,20 @@ struct Stepper {
             r -= den;
             ++q;
         }
+    }
+};
+
+// The same walk with its quotient also kept wrapped into 0 .. size - 1, the texel column or row
+// inside the picture, without a division at each step.
+struct WrappingStepper : Stepper {
+    int64_t wrapped, stepWrapped, size;
+    WrappingStepper(int128 n0, int64_t step, int64_t den, int64_t size)
+        : Stepper(n0, step, den), wrapped(Wrap(q, size)), stepWrapped(Wrap(stepQ, size)), size(size) {}
+    void Next() {
+        const int64_t carry = r + stepR >= den ? 1 : 0;
+        Stepper::Next();
+        wrapped += stepWrapped + carry;  // below 2 * size
+        if (wrapped >= size) wrapped -= size;
     }
 };
 

@@ -1,11 +1,21 @@
 // The rectangle loop: the upright quads the game draws nearly always, walked column by column
-// and row by row with exact integer steps, each row written by the cheapest span kernel its
-// alphas and the blend allow.
+// and row by row with exact integer steps. Texels that are not magnified go straight from their
+// texel row into the pixel row; magnified ones become one span per texel row, shared by the pixel
+// rows that read it and written by the cheapest kernel its alphas and the blend allow. The SSE2
+// and AVX2 forms compute exactly what the scalar forms do.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Eight-wide kernels for processors with AVX2, chosen at run time. Not on Windows, where the
+// compiler cannot align the stack for 32-byte spills, nor in WebAssembly.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define PERUMIA_DEVICE_AVX2 1
+#include <immintrin.h>
+#define AVX2 __attribute__((target("avx2")))
 #endif
 
 #include "platform/device/device.h"
@@ -16,10 +26,6 @@ namespace platform {
 using namespace raster;
 
 namespace {
-
-// Span kernels of the rectangle loop. A span is one pixel row's modulated texels; the row is
-// then written by the cheapest kernel its alphas and the blend allow. The SSE2 forms compute
-// exactly what the scalar forms do.
 
 enum class SpanAlpha {
     Opaque,
@@ -34,42 +40,86 @@ struct SpanColumns {
     int first, step;  // step 0: use the list
 };
 
-// Fetches the texels of one pixel row, multiplies them by the diffuse colour and tells what
-// their alphas are.
-SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
-                     uint32_t* span) {
-    const uint32_t* texels = columns.step ? row + columns.first : row;
-    const int step = columns.step;
+// The three ways of reading SpanColumns: a block (step 1), evenly stepped, listed.
+enum class Fetch {
+    Block,
+    Step,
+    List
+};
+
+template <Fetch kFetch>
+inline uint32_t FetchOne(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::List) return row[columns.list[i]];
+    return row[columns.first + std::ptrdiff_t(i) * columns.step];
+}
+
+#if defined(__SSE2__)
+// The texels of pixels i to i + 3.
+template <Fetch kFetch>
+inline __m128i FetchFour(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::Block) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.first + i));
+    if constexpr (kFetch == Fetch::Step) {
+        const int step = columns.step;
+        const uint32_t* t = row + columns.first + std::ptrdiff_t(i) * step;
+        return _mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0]));
+    }
+    const int32_t* list = columns.list + i;
+    return _mm_set_epi32(int(row[list[3]]), int(row[list[2]]), int(row[list[1]]), int(row[list[0]]));
+}
+
+// Mul8 of each channel of four pixels by the diffuse colour's: for t = x * y + 128 (below
+// 65536), (t + (t >> 8)) >> 8 is (t * 257) >> 16, on eight 16-bit lanes.
+struct Modulator {
+    __m128i zero, d, half, k257;
+    explicit Modulator(uint32_t diffuse)
+        : zero(_mm_setzero_si128()), d(_mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero)), half(_mm_set1_epi16(128)), k257(_mm_set1_epi16(257)) {}
+    __m128i Mul(__m128i x) const { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); }
+    __m128i operator()(__m128i p) const {
+        return _mm_packus_epi16(Mul(_mm_unpacklo_epi8(p, zero)), Mul(_mm_unpackhi_epi8(p, zero)));
+    }
+};
+
+// Writes the shown pixels of four: colour s and depth z where mask is set, the rest kept.
+inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* dst, float* depth) {
+    const __m128 m = _mm_castsi128_ps(mask);
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
+}
+#endif
+
+// Fetches the texels of one texel row, multiplies them by the diffuse colour and tells what
+// their alphas are. Unexpanded, texel i goes to span[i]. Expanded, it goes to the run of pixels
+// from starts[i] to starts[i + 1], no run longer than four: one store of four pixels each, a
+// store that reaches into the next run being overwritten by that run's own, and the last
+// reaching up to three pixels past the span's end.
+template <Fetch kFetch, bool kExpand>
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& spanColumns, int count, uint32_t diffuse,
+                     const int32_t* starts, uint32_t* span) {
+    const SpanColumns columns = spanColumns;  // a copy the span's stores cannot alias
     // The AND of all alphas is 255 only when all are opaque; (alpha + 1) & 0xFE is 0 only for
     // alpha 0 and 255 (8-bit arithmetic), so its OR tells whether any alpha lies between.
     uint32_t alphaAnd = 0xFF, alphaBetween = 0;
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(int(diffuse)), zero);  // 2 pixels of 16-bit lanes
-    const __m128i half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
-    // Mul8 on eight 16-bit lanes: for t = x * y + 128 (below 65536), (t + (t >> 8)) >> 8 is
-    // (t * 257) >> 16.
-    auto mul = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, d), half), k257); };
-    const bool modulate = diffuse != 0xFFFFFFFFu;
+    const Modulator modulate(diffuse);
+    const bool modulated = diffuse != 0xFFFFFFFFu;
     const __m128i one = _mm_set1_epi8(1);
-    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = zero;
-    auto four = [&](__m128i p) {
-        if (modulate) p = _mm_packus_epi16(mul(_mm_unpacklo_epi8(p, zero)), mul(_mm_unpackhi_epi8(p, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+    __m128i andAcc = _mm_set1_epi32(-1), betweenAcc = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = FetchFour<kFetch>(row, columns, i);
+        if (modulated) p = modulate(p);
+        if constexpr (kExpand) {
+            const int32_t* s = starts + i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(p, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(p, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(p, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(p, 0xFF));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
+        }
         andAcc = _mm_and_si128(andAcc, p);
         betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
-    };
-    if (step == 1) {
-        for (; i + 4 <= count; i += 4) four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
-    } else if (step > 1) {
-        for (const uint32_t* t = texels; i + 4 <= count; i += 4, t += 4 * step)
-            four(_mm_set_epi32(int(t[3 * step]), int(t[2 * step]), int(t[step]), int(t[0])));
-    } else {
-        const int32_t* list = columns.list;
-        for (; i + 4 <= count; i += 4)
-            four(_mm_set_epi32(int(texels[list[i + 3]]), int(texels[list[i + 2]]), int(texels[list[i + 1]]),
-                               int(texels[list[i]])));
     }
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
@@ -79,26 +129,36 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count,
     alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
 #endif
     for (; i < count; ++i) {
-        uint32_t c = Modulate(texels[step ? i * step : columns.list[i]], diffuse);
-        span[i] = c;
+        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
+        if constexpr (kExpand) {
+            std::fill(span + starts[i], span + starts[i + 1], c);
+        } else {
+            span[i] = c;
+        }
         alphaAnd &= c >> 24;
         alphaBetween |= ((c >> 24) + 1) & 0xFE;
     }
     return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
 }
 
-// Copies texel k of a magnified row along its run of pixels, which ends at ends[k]. Four pixels
-// at a time: a store that reaches into the next run is overwritten by that run's own stores,
-// and the last may write up to three pixels past the span's end.
-void ExpandRuns(const uint32_t* texels, const int32_t* ends, int runs, uint32_t* span) {
-    int i = 0;
+template <bool kExpand>
+SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                     const int32_t* starts, uint32_t* span) {
+    if (columns.step == 1) return GatherSpan<Fetch::Block, kExpand>(row, columns, count, diffuse, starts, span);
+    if (columns.step > 1) return GatherSpan<Fetch::Step, kExpand>(row, columns, count, diffuse, starts, span);
+    return GatherSpan<Fetch::List, kExpand>(row, columns, count, diffuse, starts, span);
+}
+
+// Copies texel k of a magnified row along its run of pixels, from starts[k] to starts[k + 1],
+// four pixels at a time (as in GatherSpan, a store may reach into the next run or past the end).
+void ExpandRuns(const uint32_t* texels, const int32_t* starts, int runs, uint32_t* span) {
     for (int k = 0; k < runs; ++k) {
+        const int end = starts[k + 1];
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(int(texels[k]));
-        for (; i < ends[k]; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
-        i = ends[k];
+        for (int i = starts[k]; i < end; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), v);
 #else
-        for (; i < ends[k]; ++i) span[i] = texels[k];
+        std::fill(span + starts[k], span + end, texels[k]);
 #endif
     }
 }
@@ -112,21 +172,30 @@ void CopyWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int coun
 #if defined(__SSE2__)
     const __m128 zz = _mm_set1_ps(z);
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= count; i += 4) {
-        __m128 d = _mm_loadu_ps(depth + i);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i visible = _mm_castps_si128(_mm_cmple_ps(zz, d));
-        if (kKeyed) visible = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), visible);
-        __m128 m = _mm_castsi128_ps(visible);
-        if (_mm_movemask_ps(m) == 0xF) {  // all four shown (nearly always): no need to read them
+    auto visible = [&](__m128i s, __m128 d) {
+        __m128i v = _mm_castps_si128(_mm_cmple_ps(zz, d));
+        return kKeyed ? _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), v) : v;
+    };
+    // Eight at a time: all eight shown (nearly always) need not be read.
+    for (; i + 8 <= count; i += 8) {
+        const __m128 d0 = _mm_loadu_ps(depth + i), d1 = _mm_loadu_ps(depth + i + 4);
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        const __m128i v0 = visible(s0, d0), v1 = visible(s1, d1);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(v0, v1))) == 0xF) {
             _mm_storeu_ps(depth + i, zz);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            _mm_storeu_ps(depth + i + 4, zz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), s1);
             continue;
         }
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_ps(depth + i, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_or_si128(_mm_and_si128(visible, s), _mm_andnot_si128(visible, c)));
+        SelectFour(v0, s0, d0, zz, dst + i, depth + i);
+        SelectFour(v1, s1, d1, zz, dst + i + 4, depth + i + 4);
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128 d = _mm_loadu_ps(depth + i);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        SelectFour(visible(s, d), s, d, zz, dst + i, depth + i);
     }
 #endif
     for (; i < count; ++i) {
@@ -161,6 +230,260 @@ void AddWhereVisible(const uint32_t* src, uint32_t* dst, float* depth, int count
         }
     }
 }
+
+// One pixel of normal blending, as Device::Shade gives it for a depth inside the range.
+inline void BlendNormal(uint32_t src, uint32_t* dst, float* depth, float z) {
+    if ((src >> 24) == 0 || !(z <= *depth)) return;
+    *depth = z;
+    *dst = BlendPixel(src, *dst, BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+}
+
+// The pixel rows of a rectangle and the texel rows they read.
+struct Rows {
+    uint32_t* dst;  // the first pixel of the first row
+    float* depth;   // its depth, or null without a depth buffer
+    size_t dstPitch, depthPitch;
+    int64_t rows;
+    int count;  // pixels in a row
+    const uint32_t* texels;  // the picture, or null
+    size_t texelPitch;
+};
+
+// Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
+// prefetching: ask for the row after next while this one is drawn.
+inline void PrefetchRowAfterNext(const Rows& r, int64_t y) {
+#if defined(__SSE2__)
+    if (y + 2 >= r.rows || r.count > 64) return;
+    const uint32_t* dst = r.dst + size_t(y + 2) * r.dstPitch;
+    const float* depth = r.depth ? r.depth + size_t(y + 2) * r.depthPitch : nullptr;
+    for (int i = 0; i < r.count; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i), _MM_HINT_T0);
+        if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + i), _MM_HINT_T0);
+    }
+#else
+    (void)r;
+    (void)y;
+#endif
+}
+
+// Normal blending of texels that are not magnified (under two pixels each), straight from each
+// texel row (depth buffer present): four texels at a time are fetched, multiplied by the diffuse
+// colour and depth-tested, and never stored as a span. Four whose alphas are all 0 or 255 are a
+// select, as in CopyWhereVisible; four with an alpha between are blended one by one.
+template <Fetch kFetch, bool kModulated>
+void BlendTexelRows(const Rows& rows, WrappingStepper texelRow, const SpanColumns& spanColumns, uint32_t diffuse,
+                    float z) {
+    // Copies the pixel stores cannot alias, so that they stay in registers.
+    const Rows r = rows;
+    const SpanColumns columns = spanColumns;
+    const int count = r.count;
+#if defined(__SSE2__)
+    const Modulator modulate(diffuse);
+    const __m128 zz = _mm_set1_ps(z);
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi32(255);
+#endif
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth + size_t(y) * r.depthPitch;
+        const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4) {
+            __m128i s = FetchFour<kFetch>(row, columns, i);
+            if constexpr (kModulated) s = modulate(s);
+            const __m128i alpha = _mm_srli_epi32(s, 24);
+            const __m128i opaque = _mm_cmpeq_epi32(alpha, k255);
+            const __m128 d = _mm_loadu_ps(depth + i);
+            const __m128i shown = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmple_ps(zz, d)));
+            const int shownMask = _mm_movemask_ps(_mm_castsi128_ps(shown));
+            if (shownMask == 0xF) {
+                _mm_storeu_ps(depth + i, zz);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            } else if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(opaque, _mm_cmpeq_epi32(alpha, zero)))) != 0xF) {
+                alignas(16) uint32_t c[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(c), s);
+                for (int k = 0; k < 4; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
+            } else if (shownMask != 0) {
+                SelectFour(shown, s, d, zz, dst + i, depth + i);
+            }
+        }
+#endif
+        for (; i < count; ++i) {
+            const uint32_t t = FetchOne<kFetch>(row, columns, i);
+            BlendNormal(kModulated ? Modulate(t, diffuse) : t, dst + i, depth + i, z);
+        }
+    }
+}
+
+#if defined(PERUMIA_DEVICE_AVX2)
+// The kernels above, eight pixels at a time: each computes exactly what its four-wide form does.
+
+template <Fetch kFetch>
+AVX2 inline __m256i FetchEight(const uint32_t* row, const SpanColumns& columns, int i) {
+    if constexpr (kFetch == Fetch::Block)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + columns.first + i));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(FetchFour<kFetch>(row, columns, i)),
+                                   FetchFour<kFetch>(row, columns, i + 4), 1);
+}
+
+// Modulator's arithmetic on sixteen 16-bit lanes; unpacking and packing within each half keep
+// the pixels in order.
+struct ModulatorEight {
+    __m256i zero, d, half, k257;
+    AVX2 explicit ModulatorEight(uint32_t diffuse)
+        : zero(_mm256_setzero_si256()), d(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(diffuse)), zero)), half(_mm256_set1_epi16(128)), k257(_mm256_set1_epi16(257)) {}
+    AVX2 __m256i Mul(__m256i x) const {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, d), half), k257);
+    }
+    AVX2 __m256i operator()(__m256i p) const {
+        return _mm256_packus_epi16(Mul(_mm256_unpacklo_epi8(p, zero)), Mul(_mm256_unpackhi_epi8(p, zero)));
+    }
+};
+
+template <Fetch kFetch, bool kExpand>
+AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& spanColumns, int count, uint32_t diffuse,
+                               const int32_t* starts, uint32_t* span) {
+    const SpanColumns columns = spanColumns;
+    const ModulatorEight modulate(diffuse);
+    const bool modulated = diffuse != 0xFFFFFFFFu;
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i andAcc = _mm256_set1_epi32(-1), betweenAcc = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i p = FetchEight<kFetch>(row, columns, i);
+        if (modulated) p = modulate(p);
+        if constexpr (kExpand) {
+            const int32_t* s = starts + i;
+            const __m128i lo = _mm256_castsi256_si128(p), hi = _mm256_extracti128_si256(p, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(lo, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(lo, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(lo, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(lo, 0xFF));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[4]), _mm_shuffle_epi32(hi, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[5]), _mm_shuffle_epi32(hi, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[6]), _mm_shuffle_epi32(hi, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[7]), _mm_shuffle_epi32(hi, 0xFF));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(span + i), p);
+        }
+        andAcc = _mm256_and_si256(andAcc, p);
+        betweenAcc = _mm256_or_si256(betweenAcc, _mm256_add_epi8(p, one));
+    }
+    __m128i andHalf = _mm_and_si128(_mm256_castsi256_si128(andAcc), _mm256_extracti128_si256(andAcc, 1));
+    __m128i betweenHalf = _mm_or_si128(_mm256_castsi256_si128(betweenAcc), _mm256_extracti128_si256(betweenAcc, 1));
+    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0x4E));
+    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0xB1));
+    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0x4E));
+    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0xB1));
+    uint32_t alphaAnd = uint32_t(_mm_cvtsi128_si32(andHalf)) >> 24;
+    uint32_t alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenHalf)) >> 24) & 0xFE;
+    for (; i < count; ++i) {
+        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
+        if constexpr (kExpand) {
+            for (int k = starts[i]; k < starts[i + 1]; ++k) span[k] = c;
+        } else {
+            span[i] = c;
+        }
+        alphaAnd &= c >> 24;
+        alphaBetween |= ((c >> 24) + 1) & 0xFE;
+    }
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+}
+
+template <bool kExpand>
+AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& columns, int count, uint32_t diffuse,
+                               const int32_t* starts, uint32_t* span) {
+    if (columns.step == 1) return GatherSpanEight<Fetch::Block, kExpand>(row, columns, count, diffuse, starts, span);
+    if (columns.step > 1) return GatherSpanEight<Fetch::Step, kExpand>(row, columns, count, diffuse, starts, span);
+    return GatherSpanEight<Fetch::List, kExpand>(row, columns, count, diffuse, starts, span);
+}
+
+AVX2 inline void SelectEight(__m256 mask, __m256i s, __m256 d, __m256 zz, uint32_t* dst, float* depth) {
+    const __m256 c = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)));
+    _mm256_storeu_ps(depth, _mm256_blendv_ps(d, zz, mask));
+    _mm256_storeu_ps(reinterpret_cast<float*>(dst), _mm256_blendv_ps(c, _mm256_castsi256_ps(s), mask));
+}
+
+template <bool kKeyed>
+AVX2 void CopyWhereVisibleEight(const uint32_t* src, uint32_t* dst, float* depth, int count, float z) {
+    const __m256 zz = _mm256_set1_ps(z);
+    const __m256i zero = _mm256_setzero_si256();
+    auto visible = [&](__m256i s, __m256 d) AVX2 {
+        const __m256 v = _mm256_cmp_ps(zz, d, _CMP_LE_OS);
+        return kKeyed ? _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)), v) : v;
+    };
+    int i = 0;
+    // Sixteen at a time: all sixteen shown (nearly always) need not be read.
+    for (; i + 16 <= count; i += 16) {
+        const __m256 d0 = _mm256_loadu_ps(depth + i), d1 = _mm256_loadu_ps(depth + i + 8);
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+        const __m256 v0 = visible(s0, d0), v1 = visible(s1, d1);
+        if (_mm256_movemask_ps(_mm256_and_ps(v0, v1)) == 0xFF) {
+            _mm256_storeu_ps(depth + i, zz);
+            _mm256_storeu_ps(depth + i + 8, zz);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), s1);
+        } else {
+            SelectEight(v0, s0, d0, zz, dst + i, depth + i);
+            SelectEight(v1, s1, d1, zz, dst + i + 8, depth + i + 8);
+        }
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m256 d = _mm256_loadu_ps(depth + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        SelectEight(visible(s, d), s, d, zz, dst + i, depth + i);
+    }
+    for (; i < count; ++i) {
+        if ((!kKeyed || (src[i] >> 24) != 0) && z <= depth[i]) {
+            depth[i] = z;
+            dst[i] = src[i];
+        }
+    }
+}
+
+template <Fetch kFetch, bool kModulated>
+AVX2 void BlendTexelRowsEight(const Rows& rows, WrappingStepper texelRow, const SpanColumns& spanColumns,
+                              uint32_t diffuse, float z) {
+    const Rows r = rows;
+    const SpanColumns columns = spanColumns;
+    const int count = r.count;
+    const ModulatorEight modulate(diffuse);
+    const __m256 zz = _mm256_set1_ps(z);
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi32(255);
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth + size_t(y) * r.depthPitch;
+        const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            __m256i s = FetchEight<kFetch>(row, columns, i);
+            if constexpr (kModulated) s = modulate(s);
+            const __m256i alpha = _mm256_srli_epi32(s, 24);
+            const __m256i opaque = _mm256_cmpeq_epi32(alpha, k255);
+            const __m256 d = _mm256_loadu_ps(depth + i);
+            const __m256 shown = _mm256_and_ps(_mm256_castsi256_ps(opaque), _mm256_cmp_ps(zz, d, _CMP_LE_OS));
+            const int shownMask = _mm256_movemask_ps(shown);
+            if (shownMask == 0xFF) {
+                _mm256_storeu_ps(depth + i, zz);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            } else if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(opaque, _mm256_cmpeq_epi32(alpha, zero)))) != 0xFF) {
+                alignas(32) uint32_t c[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c), s);
+                for (int k = 0; k < 8; ++k) BlendNormal(c[k], dst + i + k, depth + i + k, z);
+            } else if (shownMask != 0) {
+                SelectEight(shown, s, d, zz, dst + i, depth + i);
+            }
+        }
+        for (; i < count; ++i) {
+            const uint32_t t = FetchOne<kFetch>(row, columns, i);
+            BlendNormal(kModulated ? Modulate(t, diffuse) : t, dst + i, depth + i, z);
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -209,32 +532,30 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
 Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     const int count = e.count;
     int64_t width = e.right - e.left;
-    Stepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
-                kSub * (e.uRight - e.uLeft), kSub * width);
-    // The same walk, wrapped into the picture as it goes.
-    const int64_t texW = tex.width, stepW = Wrap(col.stepQ, texW);
-    int64_t wrapped = Wrap(col.q, texW), r = col.r;
-    for (int i = 0; i < count; ++i) {
-        columns_[i] = int32_t(wrapped);
-        wrapped += stepW;
-        r += col.stepR;
-        if (r >= col.den) {
-            r -= col.den;
-            ++wrapped;
-        }
-        if (wrapped >= texW) wrapped -= texW;
-    }
+    WrappingStepper col(int128(e.uLeft) * width + int128(e.c0 * kSub - e.left) * (e.uRight - e.uLeft),
+                        kSub * (e.uRight - e.uLeft), kSub * width, tex.width);
     ColumnWalk walk;
-    walk.runs = 0;
+    // A whole number of texels to a pixel that stays inside the picture (a sprite at scale 1,
+    // a sweet's every fourth texel): the columns need no list.
+    if (col.stepR == 0 && col.stepQ >= 1 && col.wrapped + (count - 1) * col.stepQ < tex.width) {
+        walk.first = int(col.wrapped);
+        walk.step = int(col.stepQ);
+        walk.fetchCount = walk.runs = count;
+        return walk;
+    }
+    for (int i = 0; i < count; ++i, col.Next()) columns_[i] = int32_t(col.wrapped);
+    int longest = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && columns_[i] == columns_[i - 1]) continue;
-        if (walk.runs > 0) runEnds_[walk.runs - 1] = i;
-        runColumns_[walk.runs++] = columns_[i];
+        if (walk.runs > 0) longest = std::max(longest, i - runStarts_[walk.runs - 1]);
+        runColumns_[walk.runs] = columns_[i];
+        runStarts_[walk.runs++] = i;
     }
-    runEnds_[walk.runs - 1] = count;
+    runStarts_[walk.runs] = count;
+    longest = std::max(longest, count - runStarts_[walk.runs - 1]);
     walk.magnified = 2 * walk.runs <= count;
-    // Columns that step evenly (the background's texels in order, a sweet's every fourth)
-    // are read without the list.
+    walk.shortRuns = longest <= 4;
+    // Columns that step evenly (the background's texels in order) are read without the list.
     walk.list = walk.magnified ? runColumns_.data() : columns_.data();
     walk.fetchCount = walk.magnified ? walk.runs : count;
     walk.first = walk.list[0];
@@ -245,7 +566,7 @@ Device::ColumnWalk Device::WalkColumns(const Surface& tex, const Edges& e) {
     return walk;
 }
 
-// Walks the rows of a rectangle that covers at least one pixel, one span per texel row.
+// Walks the rows of a rectangle that covers at least one pixel.
 void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     const int count = e.count;
     const Surface* tex = texture_ ? &texture_->level0 : nullptr;
@@ -256,49 +577,93 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
         std::fill(span_.begin(), span_.begin() + count, diffuse);
     }
     const SpanColumns fetch{walk.list, walk.first, walk.step};
-    int64_t height = e.bottom - e.top;
-    Stepper row(int128(e.vTop) * height + int128(e.r0 * kSub - e.top) * (e.vBottom - e.vTop),
-                kSub * (e.vBottom - e.vTop), kSub * height);
+    const int64_t height = e.bottom - e.top;
+    WrappingStepper texelRow(int128(e.vTop) * height + int128(e.r0 * kSub - e.top) * (e.vBottom - e.vTop),
+                             kSub * (e.vBottom - e.vTop), kSub * height, tex ? tex->height : 1);
+    Rows r;
+    r.dst = target_->color.data() + size_t(e.r0) * target_->width + e.c0;
+    r.dstPitch = size_t(target_->width);
+    r.depth = depth_ ? depth_->depth.data() + size_t(e.r0) * depth_->width + e.c0 : nullptr;
+    r.depthPitch = depth_ ? size_t(depth_->width) : 0;
+    r.rows = e.r1 - e.r0;
+    r.count = count;
+    r.texels = tex ? tex->color.data() : nullptr;
+    r.texelPitch = tex ? size_t(tex->width) : 0;
 
     const bool normal = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_INVSRCALPHA;
     const bool additive = srcBlend_ == BLEND_SRCALPHA && destBlend_ == BLEND_ONE;
+    using Gather = SpanAlpha (*)(const uint32_t*, const SpanColumns&, int, uint32_t, const int32_t*, uint32_t*);
+    Gather gather = GatherSpan<false>, gatherExpanded = GatherSpan<true>;
+    using Copy = void (*)(const uint32_t*, uint32_t*, float*, int, float);
+    Copy copyOpaque = CopyWhereVisible<false>, copyKeyed = CopyWhereVisible<true>;
+    using TexelRows = void (*)(const Rows&, WrappingStepper, const SpanColumns&, uint32_t, float);
+    TexelRows texelRows[3][2] = {
+        {BlendTexelRows<Fetch::Block, false>, BlendTexelRows<Fetch::Block, true>},
+        {BlendTexelRows<Fetch::Step, false>, BlendTexelRows<Fetch::Step, true>},
+        {BlendTexelRows<Fetch::List, false>, BlendTexelRows<Fetch::List, true>},
+    };
+#if defined(PERUMIA_DEVICE_AVX2)
+    if (wide_) {
+        gather = GatherSpanEight<false>;
+        gatherExpanded = GatherSpanEight<true>;
+        copyOpaque = CopyWhereVisibleEight<false>;
+        copyKeyed = CopyWhereVisibleEight<true>;
+        texelRows[0][0] = BlendTexelRowsEight<Fetch::Block, false>;
+        texelRows[0][1] = BlendTexelRowsEight<Fetch::Block, true>;
+        texelRows[1][0] = BlendTexelRowsEight<Fetch::Step, false>;
+        texelRows[1][1] = BlendTexelRowsEight<Fetch::Step, true>;
+        texelRows[2][0] = BlendTexelRowsEight<Fetch::List, false>;
+        texelRows[2][1] = BlendTexelRowsEight<Fetch::List, true>;
+    }
+#endif
+    if (tex && !walk.magnified && normal && depth_) {
+        const int fetchKind = walk.step == 1 ? 0 : (walk.step > 1 ? 1 : 2);
+        texelRows[fetchKind][diffuse != 0xFFFFFFFFu](r, texelRow, fetch, diffuse, z);
+        return;
+    }
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
                                              : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
     int64_t lastRow = INT64_MIN;
-    for (int64_t py = e.r0; py < e.r1; ++py, row.Next()) {
-        if (tex && row.q != lastRow) {
+    for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
+        PrefetchRowAfterNext(r, y);
+        uint32_t* dst = r.dst + size_t(y) * r.dstPitch;
+        float* depth = r.depth ? r.depth + size_t(y) * r.depthPitch : nullptr;
+        if (tex && texelRow.q != lastRow) {
             // Consecutive pixel rows that read the same texel row share one span.
-            lastRow = row.q;
-            const uint32_t* texels = tex->color.data() + size_t(Wrap(row.q, tex->height)) * tex->width;
-            uint32_t* out = walk.magnified ? runTexels_.data() : span_.data();
-            alpha = GatherSpan(texels, fetch, walk.fetchCount, diffuse, out);
-            if (walk.magnified) ExpandRuns(runTexels_.data(), runEnds_.data(), walk.runs, span_.data());
-        }
-        uint32_t* dst = target_->color.data() + size_t(py) * target_->width + e.c0;
-        float* depth = depth_ ? depth_->depth.data() + size_t(py) * depth_->width + e.c0 : nullptr;
-        const uint32_t* src = span_.data();
-#if defined(__SSE2__)
-        // Rows of a small quad lie a whole target row apart, out of reach of the hardware's own
-        // prefetching: ask for the row after next while this one is drawn.
-        if (py + 2 < e.r1 && count <= 64) {
-            for (int i = 0; i < count; i += 16) {
-                _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * target_->width + i), _MM_HINT_T0);
-                if (depth) _mm_prefetch(reinterpret_cast<const char*>(depth + 2 * depth_->width + i), _MM_HINT_T0);
+            lastRow = texelRow.q;
+            const uint32_t* row = r.texels + size_t(texelRow.wrapped) * r.texelPitch;
+            if (!walk.magnified) {
+                alpha = gather(row, fetch, count, diffuse, nullptr, span_.data());
+            } else if (walk.shortRuns) {
+                alpha = gatherExpanded(row, fetch, walk.runs, diffuse, runStarts_.data(), span_.data());
+            } else {
+                alpha = gather(row, fetch, walk.runs, diffuse, nullptr, runTexels_.data());
+                ExpandRuns(runTexels_.data(), runStarts_.data(), walk.runs, span_.data());
             }
         }
-#endif
+        const uint32_t* src = span_.data();
         if (normal && depth && alpha == SpanAlpha::Opaque) {
             // Each pixel either replaces what is there or leaves it: a pure select.
-            CopyWhereVisible<false>(src, dst, depth, count, z);
+            copyOpaque(src, dst, depth, count, z);
         } else if (normal && depth && alpha == SpanAlpha::ZeroOrOpaque) {
-            CopyWhereVisible<true>(src, dst, depth, count, z);
+            copyKeyed(src, dst, depth, count, z);
         } else if (additive && depth && alpha == SpanAlpha::Opaque) {
             AddWhereVisible(src, dst, depth, count, z);
         } else {
             for (int i = 0; i < count; ++i) Shade(src[i], dst + i, depth ? depth + i : nullptr, z);
         }
     }
+}
+
+
+bool Device::WideKernelsSupported() {
+#if defined(PERUMIA_DEVICE_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 }  // namespace platform

@@ -2,22 +2,34 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace platform {
 
-LinuxBackend::LinuxBackend(const unsigned char* iconBmp, size_t iconBmpSize) : SdlBackend(iconBmp, iconBmpSize) {}
+// The desktop's display servers, never SDL's offscreen or dummy driver.
+LinuxBackend::LinuxBackend(const unsigned char* iconBmp, size_t iconBmpSize)
+    : SdlBackend(iconBmp, iconBmpSize, "x11,wayland") {}
 
 LinuxBackend::~LinuxBackend() {
     if (lockFd_ >= 0) {
         close(lockFd_);
     }
+}
+
+static const char* Shown(const char* value) { return value && *value ? value : "(not set)"; }
+
+std::string LinuxBackend::DisplaysTried() const {
+    return std::string("X11 at DISPLAY=") + Shown(std::getenv("DISPLAY")) + ", Wayland at WAYLAND_DISPLAY=" +
+           Shown(std::getenv("WAYLAND_DISPLAY"));
 }
 
 // Milliseconds since the machine started, cut to 32 bits: like the system clock the game was
@@ -61,6 +73,17 @@ void LinuxBackend::MessageBox(const char* textUtf8) {
     // where no box can be shown.
     std::fprintf(stderr, "%s\n", textUtf8);
     std::fflush(stderr);
+    // SDL's own X11 box draws with the X server's fonts in the locale the environment names,
+    // and shows nothing of a UTF-8 text in one that is not UTF-8 (C, POSIX, or one not
+    // installed): the box then speaks C.UTF-8.
+    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    const bool utf8 = named && std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    if (named) {
+        freelocale(named);
+    }
+    if (!utf8) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+    }
     // No caption of its own: the default one.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
 }

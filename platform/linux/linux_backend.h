@@ -1,5 +1,5 @@
-// The game's window on Linux: the shared SDL2 window (sdl/) with the system's monotonic clock,
-// its sleep, a lock file for the one copy, and SDL's message box.
+// The game's window on Linux: the shared SDL2 window (sdl/) on X11 or Wayland, with the
+// system's monotonic clock, its sleep, a lock file for the one copy, and SDL's message box.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@ public:
     void Sleep(uint32_t ms) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
     void MessageBox(const char* textUtf8) override;
+
+protected:
+    std::string DisplaysTried() const override;
 
 private:
     int lockFd_ = -1;

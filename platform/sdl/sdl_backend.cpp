@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -28,8 +29,8 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
     return p;
 }
 
-SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize)
-    : iconBmp_(iconBmp), iconBmpSize_(iconBmpSize) {}
+SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize, const char* displayDrivers)
+    : iconBmp_(iconBmp), iconBmpSize_(iconBmpSize), displayDrivers_(displayDrivers) {}
 
 SdlBackend::~SdlBackend() {
     pads_.CloseAll();
@@ -55,9 +56,23 @@ bool SdlBackend::StartVideo(const char*) {
     // systems (Windows), is not linked.
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL would take its offscreen or dummy driver where no display answers, and the game would
+    // run where nobody sees it. Only the system's display drivers, then; a driver the user names
+    // in SDL_VIDEODRIVER is taken as it is.
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const bool userDriver = named && *named;
+    if (!userDriver) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, displayDrivers_, SDL_HINT_OVERRIDE);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "perumia: cannot open a window: the video system did not start (%s)\n",
-                     SDL_GetError());
+        if (userDriver) {
+            std::fprintf(stderr, "perumia: cannot open a window: the video driver %s did not start (%s)\n", named,
+                         SDL_GetError());
+        } else {
+            std::fprintf(stderr, "perumia: cannot open a window: no display answered (%s: %s)\n",
+                         DisplaysTried().c_str(), SDL_GetError());
+        }
+        SDL_Quit();
         return false;
     }
     videoStarted_ = true;

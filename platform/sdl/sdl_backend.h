@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/message_queue.h"
 #include "platform/platform.h"
@@ -28,8 +29,6 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
 
 class SdlBackend : public Backend {
 public:
-    // The icon the executable carries, as the bytes of a BMP file (may be null).
-    SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize);
     ~SdlBackend() override;
 
     bool StartVideo(const char* windowClass) override;
@@ -54,11 +53,20 @@ public:
     SDL_Renderer* renderer() const { return renderer_; }
     const Gamepads& pads() const { return pads_; }
 
+protected:
+    // `iconBmp`: the icon the window shows, as the bytes of a BMP file (may be null: then the
+    // system's own). `displayDrivers`: SDL's video drivers that show a window a person can see
+    // on this system, tried in that order where the player names none in SDL_VIDEODRIVER.
+    SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize, const char* displayDrivers);
+    // Where this system's displays were looked for, said when none answered.
+    virtual std::string DisplaysTried() const = 0;
+
 private:
     void PumpEvents();
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
+    const char* displayDrivers_;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -22,11 +22,11 @@ namespace {
 // own besides (CS_OWNDC), as SDL's own class has.
 constexpr UINT kClassStyle = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
 
-// A top-level window of that class and caption other than `own`, hidden ones included.
-bool OtherWindow(const std::wstring& windowClass, const std::wstring& caption, HWND own) {
+// A shown top-level window of that class and caption other than `own`.
+bool ShownWindow(const std::wstring& windowClass, const std::wstring& caption, HWND own) {
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, windowClass.c_str(), caption.c_str())) != nullptr) {
-        if (window != own) return true;
+        if (window != own && IsWindowVisible(window)) return true;
     }
     return false;
 }
@@ -35,13 +35,15 @@ bool OtherWindow(const std::wstring& windowClass, const std::wstring& caption, H
 
 // The frame cycle sleeps 1 to 16 ms at a time: that needs the system timer at 1 ms, not its
 // default of about 15.6 ms.
-WindowsBackend::WindowsBackend() : SdlBackend(nullptr, 0) { timeBeginPeriod(1); }
+WindowsBackend::WindowsBackend() : SdlBackend(nullptr, 0, "windows") { timeBeginPeriod(1); }
 
 WindowsBackend::~WindowsBackend() {
     if (mutex_) CloseHandle(mutex_);
     if (classRegistered_) SDL_UnregisterApp();
     timeEndPeriod(1);
 }
+
+std::string WindowsBackend::DisplaysTried() const { return "the Windows desktop"; }
 
 uint32_t WindowsBackend::TimeGetTime() { return timeGetTime(); }
 
@@ -60,16 +62,11 @@ bool WindowsBackend::StartVideo(const char* windowClass) {
     return SdlBackend::StartVideo(windowClass);
 }
 
+// Asked once the game's window exists, still hidden.
 bool WindowsBackend::AcquireSingleInstance(const char* windowClass, const char* captionUtf8) {
-    HWND own = nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window() && SDL_GetWindowWMInfo(window(), &info)) own = info.info.win.window;
-    // The game's own rule: a copy whose window is there runs already.
     const std::wstring name = Utf16(windowClass);
-    if (OtherWindow(name, Utf16(captionUtf8), own)) return false;
-    // Two copies started at the same moment can each look before the other has a window: the
-    // first to make the mutex runs, the other is refused as if it had found the window.
+    // Two copies started at the same moment each have a window, hidden, while they look for
+    // the other's: the first to make the mutex runs, and the other is refused.
     if (!mutex_) {
         mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
         if (mutex_ && GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -78,7 +75,14 @@ bool WindowsBackend::AcquireSingleInstance(const char* windowClass, const char* 
             return false;
         }
     }
-    return true;  // no mutex at all: better to run than to refuse
+    // And the game's own rule, which holds for a copy that keeps no such mutex too: a copy
+    // whose window is shown runs already. A hidden one is a copy still starting, which the
+    // mutex has decided about.
+    HWND own = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window() && SDL_GetWindowWMInfo(window(), &info)) own = info.info.win.window;
+    return !ShownWindow(name, Utf16(captionUtf8), own);
 }
 
 void WindowsBackend::MessageBox(const char* textUtf8) {

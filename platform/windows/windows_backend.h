@@ -19,6 +19,9 @@ public:
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
     void MessageBox(const char* textUtf8) override;
 
+protected:
+    std::string DisplaysTried() const override;
+
 private:
     void* mutex_ = nullptr;  // the running copy's named mutex, held until exit
     bool classRegistered_ = false;

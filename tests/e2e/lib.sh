@@ -11,19 +11,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Starts Xvfb with a screen of SIZE (WxHxD) on a free display and exports DISPLAY; its pid is
-# left in `xvfb`. Xvfb names its display once it takes connections: up to 30 s on a busy
-# machine.
+# left in `xvfb`. Xvfb names its display once it serves clients: up to 30 s on a busy machine.
+# -noreset: an X server by default resets when its last client leaves and drops whoever
+# connects meanwhile, and between two programs of a test (one game ended, the next starting)
+# that is a game with no display.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    rm -f "$work/display"
+    mkfifo "$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb=$!
-    for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-    export DISPLAY=":$(cat "$work/display")"
-    # A client started at once was seen to find no display on a loaded machine: wait until the
-    # server answers one.
-    for _ in $(seq 600); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.05; done
-    echo "FAIL: Xvfb serves no client on $DISPLAY"
-    exit 1
+    local display=""
+    read -r -t 30 display <"$work/display"
+    [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    export DISPLAY=":$display"
 }
 
 # A sound card for the machine: ALSA's default device (found through HOME's .asoundrc, as a
@@ -65,17 +65,30 @@ find_window() {
     return 1
 }
 
-# Answers the message box of a second copy (where one can be shown) with Return, until the
-# copy PID has ended or 10 s have passed.
-answer_box() {
-    local box
-    for _ in $(seq 50); do
-        kill -0 "$1" 2>/dev/null || break
+# The message box of a second copy PID, SDL's own (its caption "Error"): waits for it while
+# the copy runs (up to 10 s), keeps a screenshot of it in SHOT once its text is drawn, and
+# answers it with Return. False when no box came.
+answer_box() {  # PID SHOT
+    local box="" _
+    for _ in $(seq 100); do
         box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-        if [ -n "$box" ]; then xdotool windowfocus --sync "$box"; xdotool key Return; fi
-        sleep 0.2
+        [ -n "$box" ] && break
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
     done
+    [ -n "$box" ] || return 1
+    # Drawn: the box's text colour is on it.
+    for _ in $(seq 50); do
+        import -window "$box" "$2" 2>/dev/null &&
+            [ "$(convert "$2" -fill white -opaque "$box_text_colour" -fill black +opaque white \
+                 -format "%[fx:int(mean*w*h+0.5)]" info:)" -gt 0 ] && break
+        sleep 0.1
+    done
+    xdotool windowfocus --sync "$box" key Return
 }
+# SDL's default colours for the box's text and its button's border.
+box_text_colour="rgb(209,207,205)"
+box_button_colour="rgb(140,135,129)"
 
 # The icon of window WIN is the game's 32 x 32 picture, the one the menus show enlarged (MENU,
 # every pixel an 8 x 8 block there): the same colour wherever that one is not see-through. The

@@ -29,7 +29,7 @@ win="$(find_window "$pid" 'ぺるみあ')"
 "$game" --record "$work/game.replay" --replay "$(dirname "$0")/../golden/window.replay" \
     >/dev/null 2>"$work/second.err" &
 second=$!
-answer_box "$second"
+answer_box "$second" "$work/box.png" || fail "the second copy showed no message box"
 await_exit "$second" "the second copy did not end"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "the second copy did not say the game runs already"
 grep -q "replay" "$work/second.err" && fail "the second copy spoke of the replay: $(cat "$work/second.err")"

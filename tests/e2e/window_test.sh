@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real game in a real window under Xvfb, driven by XTEST key presses through xdotool, its
 # sound played through ALSA into a file.
-# Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL
+# Usage: window_test.sh BUILD_DIR CLOSE_WINDOW_TOOL BOX_TEXT_TOOL
 . "$(dirname "$0")/lib.sh"
 build="$1"
 close_window="$2"
+box_text="$3"
 game="$build/perumia"
 
 start_xvfb 1024x768x24
@@ -15,6 +16,17 @@ start_sound_card "$work/sound.raw"
 first_sound() {  # FILE FROM
     od -An -v -tx4 -w4 -j "$2" "$1" | awk -v from="$2" '$1 != "00000000" { print from + 4 * (NR - 1); exit }'
 }
+
+# --- starts with no display end at once and leave the next start free to play ---
+free=1000
+while grep -q "/tmp/.X11-unix/X$free\$" /proc/net/unix || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+for display in "" ":$free"; do
+    if [ -z "$display" ]; then display_env=(-u DISPLAY); else display_env=("DISPLAY=$display"); fi
+    env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${display_env[@]}" timeout 10 "$game" 2>"$work/nodisplay.err"
+    code=$?
+    [ "$code" -eq 255 ] && grep -q "cannot open a window" "$work/nodisplay.err" ||
+        fail "with DISPLAY '${display:-unset}' the game exited $code: $(cat "$work/nodisplay.err")"
+done
 
 # --- a game: geometry, counters, belts, player, keys, the banner, Escape ---
 "$game" 2>"$work/first.err" &
@@ -37,14 +49,27 @@ import -window root -crop 640x480+160+120 +repage "$work/walked.png"
 cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/walked.png" -crop 32x32+304+224 rgb:-) \
     && fail "the player did not move with the Right key"
 
-# A second copy refuses to start and leaves the first running.
+# A second copy refuses to start with its message in a box, and leaves the first running.
 "$game" >"$work/second.out" 2>"$work/second.err" &
 second=$!
-answer_box "$second"
+message="多重起動ですよ！"
+answer_box "$second" "$work/box.png" || fail "the second copy showed no message box"
 await_exit "$second" "the second copy did not end"
 [ "$code" -eq 0 ] || fail "second copy exited $code"
-grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did not say it is already running"
+grep -q "$message" "$work/second.err" || fail "second copy did not say it is already running"
 kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
+# The box's message, above its button, is the text as the X server's fonts draw it, every
+# character with its glyph.
+if [ -f "$work/box.png" ]; then
+    "$box_text" "$message" >"$work/message.pbm" || fail "the X server cannot draw the message"
+    above_button="$(convert "$work/box.png" -fill black -opaque "$box_button_colour" -fill white +opaque black \
+        -format "%@" info: | sed 's/.*+//')"
+    convert "$work/box.png" -crop "x$above_button+0+0" +repage -fill black -opaque "$box_text_colour" \
+        -fill white +opaque black -trim +repage -monochrome "$work/box_message.pbm"
+    convert "$work/message.pbm" -trim +repage -monochrome "$work/message_trimmed.pbm"
+    cmp -s "$work/box_message.pbm" "$work/message_trimmed.pbm" ||
+        fail "the box does not show \"$message\": $(identify -format %wx%h "$work/box_message.pbm") of its text against $(identify -format %wx%h "$work/message_trimmed.pbm")"
+fi
 
 xdotool windowfocus --sync "$win"
 # A quick tap, down and up between two polls, still counts.

@@ -262,10 +262,12 @@ uint32_t KeyedTexel(int x, int y) {
 // Opaque, every channel different from its neighbours': the smoke.
 uint32_t OpaqueTexel(int x, int y) { return 0xFF000000u | (uint32_t(x * 7 + y * 13) & 0xFF) * 0x010203u; }
 
-// The same textures in two scenes, one drawing every quad the general way.
+// The same textures in two scenes, one drawing every quad the general way. The other takes the
+// rectangle loop with its eight-wide kernels (where the processor has AVX2) or its four-wide ones.
 struct FastAndGeneral {
     Scene fast, general;
-    FastAndGeneral() {
+    explicit FastAndGeneral(bool wide) {
+        fast.device.SetWideKernels(wide);
         general.device.SetFastPath(false);
         for (Scene* s : {&fast, &general}) {
             s->PutTexture(3, 37, 23, MixedTexel);
@@ -292,37 +294,40 @@ struct FastAndGeneral {
 
 // The specialised loop for upright quads must give exactly the general triangle path's pixels.
 TEST(Quad, FastPathMatchesGeneralPath) {
-    FastAndGeneral s;
-    std::mt19937 rng(20240601);
-    const double scales[] = {1, 1, 2.5, 0.25, 0.5, 1.7, -1, 3.0 / 256, 37.0 / 256, 0.999, 2, 3.3, 8, -2.5};
-    const double angles[] = {0, 0, 0, 0, 180, 90, -90, 33.3};
-    const double depths[] = {0.5, 1, 2, 3, 0, 1.0 / 3};
-    const uint32_t alphas[] = {0xFF, 0xFF, 0x80, 0x01, 0};
-    const int slots[] = {0, 3, 4, 5, 6, 7, 9};
-    auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
-    for (int n = 0; n < 2000; ++n) {
-        uint32_t color = pick(alphas) << 24 | (rng() & 0xFFFFFF);
-        if (rng() % 4 == 0) color |= 0x00FFFFFF;
-        int slot = pick(slots);
-        int x = int(rng() % 760) - 60, y = int(rng() % 600) - 60;
-        int w = int(rng() % 180) - 20, h = int(rng() % 180) - 20;
-        int u = int(rng() % 600) - 300, v = int(rng() % 600) - 300;
-        double angle = pick(angles), scale = pick(scales), depth = pick(depths);
-        if (rng() % 50 == 0) {  // now and then a background over the whole screen
-            x = 192, y = 112, w = 256, h = 256, u = int(rng() % 512), angle = 0, scale = 2.5;
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "eight-wide kernels" : "four-wide kernels");
+        FastAndGeneral s(wide);
+        std::mt19937 rng(20240601);
+        const double scales[] = {1, 1, 2.5, 0.25, 0.5, 1.7, -1, 3.0 / 256, 37.0 / 256, 0.999, 2, 3.3, 8, -2.5};
+        const double angles[] = {0, 0, 0, 0, 180, 90, -90, 33.3};
+        const double depths[] = {0.5, 1, 2, 3, 0, 1.0 / 3};
+        const uint32_t alphas[] = {0xFF, 0xFF, 0x80, 0x01, 0};
+        const int slots[] = {0, 3, 4, 5, 6, 7, 9};
+        auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
+        for (int n = 0; n < 2000; ++n) {
+            uint32_t color = pick(alphas) << 24 | (rng() & 0xFFFFFF);
+            if (rng() % 4 == 0) color |= 0x00FFFFFF;
+            int slot = pick(slots);
+            int x = int(rng() % 760) - 60, y = int(rng() % 600) - 60;
+            int w = int(rng() % 180) - 20, h = int(rng() % 180) - 20;
+            int u = int(rng() % 600) - 300, v = int(rng() % 600) - 300;
+            double angle = pick(angles), scale = pick(scales), depth = pick(depths);
+            if (rng() % 50 == 0) {  // now and then a background over the whole screen
+                x = 192, y = 112, w = 256, h = 256, u = int(rng() % 512), angle = 0, scale = 2.5;
+            }
+            bool additive = rng() % 5 == 0;
+            s.Draw(additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, color, slot, x, y, w, h, u,
+                   v, angle, scale, depth);
+            if (n % 250 == 249) {
+                ASSERT_EQ(s.fast.draw.backBuffer->color, s.general.draw.backBuffer->color) << "after quad " << n;
+                ASSERT_EQ(s.fast.draw.backDepth->depth, s.general.draw.backDepth->depth) << "after quad " << n;
+                s.fast.ClearFrame();
+                s.general.ClearFrame();
+            }
         }
-        bool additive = rng() % 5 == 0;
-        s.Draw(additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, color, slot, x, y, w, h, u,
-               v, angle, scale, depth);
-        if (n % 250 == 249) {
-            ASSERT_EQ(s.fast.draw.backBuffer->color, s.general.draw.backBuffer->color) << "after quad " << n;
-            ASSERT_EQ(s.fast.draw.backDepth->depth, s.general.draw.backDepth->depth) << "after quad " << n;
-            s.fast.ClearFrame();
-            s.general.ClearFrame();
-        }
+        EXPECT_GT(s.fast.device.FastQuads(), 1000u);
+        EXPECT_EQ(s.general.device.FastQuads(), 0u);
     }
-    EXPECT_GT(s.fast.device.FastQuads(), 1000u);
-    EXPECT_EQ(s.general.device.FastQuads(), 0u);
 }
 
 struct FastCase {
@@ -354,15 +359,22 @@ TEST(Quad, FastPathMatchesGeneralPathOnEachKindOfSpan) {
         {"additive line", true, 0xFFC0A000u, 0, 0, 444, 640, 1, 0, 0, 1},
         {"additive translucent", true, 0x80FFFFFFu, 4, 50, 50, 100, 50, 0, 0, 1},
         {"untextured opaque", false, 0xFF000000u, 0, 300, 12, 40, 40, 0, 0, 1},
+        {"sweet untinted", false, 0xFFFFFFFFu, 6, 300, 200, 40, 40, 0, 0, 0.25},
+        {"keyed at scale 1, tinted", false, 0xFF804020u, 6, 301, 203, 39, 40, 0, 0, 1},
+        {"keyed at scale 1, wrapping", false, 0xFF804020u, 6, 290, 190, 40, 40, 30, 0, 1},
+        {"translucent colour at scale 1", false, 0x80FFFFFFu, 7, 100, 50, 200, 100, 5, 6, 1},
+        {"mixed minified", false, 0xFFFFFFFFu, 3, 300, 200, 36, 22, 0, 0, 0.5},
+        {"keyed magnified four times", false, 0xFFFFFFFFu, 6, 300, 200, 40, 40, 0, 0, 4},
     };
-    for (const FastCase& c : cases) {
-        FastAndGeneral s;
+    for (const FastCase& c : cases)
+        for (bool wide : {true, false}) {
+            FastAndGeneral s(wide);
         // A mixed scene below: a nearer block the new quad must stay behind, a farther one it covers.
-        s.Draw(platform::BLEND_INVSRCALPHA, 0xFFFFFFFFu, 3, 150, 150, 120, 90, 0, 0, 0, 1.5, 1.0);
-        s.Draw(platform::BLEND_INVSRCALPHA, 0xFF2080FFu, 0, 250, 190, 100, 100, 0, 0, 0, 1, 5.0);
-        s.Draw(c.additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, c.color, c.slot, c.x, c.y,
-               c.w, c.h, c.u, c.v, 0, c.scale, 2.0);
-        EXPECT_TRUE(s.Same()) << c.name;
-        EXPECT_NE(s.fast.draw.backBuffer->color, Scene().draw.backBuffer->color) << c.name;
-    }
+            s.Draw(platform::BLEND_INVSRCALPHA, 0xFFFFFFFFu, 3, 150, 150, 120, 90, 0, 0, 0, 1.5, 1.0);
+            s.Draw(platform::BLEND_INVSRCALPHA, 0xFF2080FFu, 0, 250, 190, 100, 100, 0, 0, 0, 1, 5.0);
+            s.Draw(c.additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, c.color, c.slot, c.x, c.y,
+                   c.w, c.h, c.u, c.v, 0, c.scale, 2.0);
+            EXPECT_TRUE(s.Same()) << c.name << (wide ? ", eight-wide" : ", four-wide");
+            EXPECT_NE(s.fast.draw.backBuffer->color, Scene().draw.backBuffer->color) << c.name;
+        }
 }

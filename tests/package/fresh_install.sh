@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the game's package in a fresh Debian 12 root the way a player does, plays it, and
 # removes it again: `apt-get install ./perumia_*.deb` pulls in only what the game needs,
-# `perumia` starts from any folder and shows the game, and `apt-get purge perumia` (with the
-# libraries it pulled in) leaves no file behind.
+# `perumia` starts from any folder and shows the game (a second copy its message box), and
+# `apt-get purge perumia` (with the libraries it pulled in) leaves no file behind.
 # The game runs inside the root on an X server of this machine (Xvfb, reached through its
 # abstract socket), so the root gets nothing but the package and what apt pulls in for it.
 # Usage, as root: fresh_install.sh ROOT DEB [SHOT.png]
@@ -65,7 +65,8 @@ echo "  installed size in all: $(in_root dpkg-query -W -f '${Installed-Size}\n' 
 
 # The package's own dependencies are what the game needs: each one holds a library that the
 # executables name (their NEEDED entries), but for the font package of the game's text face.
-# apt adds the recommendations of those libraries (apt's default); nothing for building belongs.
+# apt adds the recommendations (apt's default): the game's own, the X server's core fonts for
+# the message box, and its libraries'; nothing for building belongs.
 grep -qx perumia "$work/new.packages" || fail "perumia is not installed"
 for exe in perumia perumia-headless; do
     needed="$(readelf -d "$root/usr/lib/games/perumia/$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
@@ -86,7 +87,7 @@ done <"$work/depends"
 echo "perumia depends on: $(tr '\n' ' ' <"$work/depends")"
 in_root apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
     --no-breaks --no-replaces --no-enhances perumia | grep -v '^ ' | sort -u >"$work/needed.packages"
-echo "of them, came only as recommendations of the libraries:" \
+echo "of them, came only as recommendations:" \
     "$(comm -23 "$work/new.packages" "$work/needed.packages" | tr '\n' ' ')"
 dev="$(grep -E -- '-dev$|^(gcc|g\+\+|cmake|make|pkg-config|cpp)(-[0-9]+)?$' "$work/new.packages" | tr '\n' ' ')"
 [ -z "$dev" ] || fail "apt pulled in build tools: $dev"
@@ -118,6 +119,17 @@ for folder in /home/player / /home/player/saves; do
     lit="$(convert "$work/shot.png" -crop 100x100+500+300 +repage -threshold 5% -format "%[fx:int(mean*100)]" info:)"
     [ "$lit" -gt 50 ] || fail "started from $folder, the game found no pictures (background ${lit}% lit)"
     [ -n "$keep_shot" ] && cp "$work/shot.png" "$keep_shot"
+    if [ "$folder" = /home/player ]; then
+        # Started again by mistake: a second copy says so in a box, and leaves with 0.
+        chroot "$root" env -i TERM=dumb su - player -c "DISPLAY='$DISPLAY' exec perumia" >"$work/second.log" 2>&1 &
+        second=$!
+        answer_box "$second" "$work/box.png" || fail "a second copy showed no message box"
+        await_exit "$second" "the second copy did not end"
+        [ "$code" -eq 0 ] && grep -q "多重起動ですよ！" "$work/second.log" ||
+            fail "the second copy exited $code: $(cat "$work/second.log")"
+        [ -n "$keep_shot" ] && [ -f "$work/box.png" ] && cp "$work/box.png" "${keep_shot%.png}-box.png"
+        echo "a second copy: message box shown, exit code $code"
+    fi
     xdotool windowfocus --sync "$win"
     tap Escape
     await_exit "$game" "started from $folder, Escape did not end the game"

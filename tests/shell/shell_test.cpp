@@ -71,6 +71,61 @@ TEST(CommandLine, FillsEntryZero) {
     EXPECT_EQ(std::string(g_dropFiles[0]), std::string(259, 'q'));
 }
 
+// The one copy is the one whose window opened: a start with no display or no window leaves
+// the lock alone, and a refused copy says so with its window never shown.
+TEST(ProgramStart, TakesTheLockOnlyOnceTheWindowIsOpen) {
+    class Start : public platform::HeadlessBackend {
+    public:
+        bool video = true, window = true, lock = true;
+        std::string calls, named;
+        bool StartVideo(const char* windowClass) override {
+            calls += "video ";
+            named += windowClass;
+            return video;
+        }
+        bool CreateGameWindow(const char*, int, int, int, int) override {
+            calls += "window ";
+            return window;
+        }
+        bool AcquireSingleInstance(const char* windowClass, const char* caption) override {
+            calls += "lock ";
+            named += std::string(" ") + windowClass + " " + caption;
+            return lock;
+        }
+    };
+    struct Case {
+        bool video, window, lock;
+        int code;
+        const char* calls;
+        bool played;
+    } cases[] = {
+        {false, true, true, -1, "video ", false},
+        {true, false, true, -1, "video window ", false},
+        {true, true, false, 0, "video window lock ", false},
+        {true, true, true, 0, "video window lock ", true},
+    };
+    for (const Case& c : cases) {
+        Start backend;
+        backend.video = c.video;
+        backend.window = c.window;
+        backend.lock = c.lock;
+        backend.SetFrameLimit(1);
+        platform::InstallBackend(&backend);
+        const char* args[] = {"perumia"};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunProgram(1, args, ""), c.code);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(backend.calls, c.calls);
+        // The window as the system knows it, and as a second copy looks for it.
+        EXPECT_EQ(backend.named, c.video && c.window ? "marune_project marune_project ぺるみあ" : "marune_project");
+        EXPECT_EQ(backend.windowShown(), c.played);
+        EXPECT_EQ(backend.frame() > 0, c.played);
+        const std::vector<std::string> refused = {"多重起動ですよ！"};
+        EXPECT_EQ(backend.messageBoxes(), c.lock ? std::vector<std::string>{} : refused) << backend.calls;
+        platform::InstallBackend(nullptr);
+    }
+}
+
 TEST(DroppedFiles, FillFromEntryZeroAndKeepTheRest) {
     for (auto& entry : g_dropFiles) {
         std::snprintf(entry, sizeof entry, "old");

@@ -57,14 +57,28 @@ async function keptFiles() {
   return kept;
 }
 
+// The service worker has settled: the build's cache is made and no worker is installing or
+// activating, so none deletes a cache any more. Looked at before that, a cache could be opened
+// to read it just as the worker deletes it, which makes it anew, empty, for good.
+async function settled(name) {
+  const registration = await navigator.serviceWorker.getRegistration();
+  return Boolean(registration && !registration.installing && !registration.waiting &&
+    registration.active?.state === 'activated' && (await caches.keys()).includes(name));
+}
+
 async function waitKept(page, expected, timeout = 60000) {
   const end = Date.now() + timeout;
   let kept;
   while (Date.now() < end) {
+    if (!(await page.evaluate(settled, Object.keys(expected)[0]))) {
+      await sleep(200);
+      continue;
+    }
     kept = await page.evaluate(keptFiles);
     if (JSON.stringify(kept, Object.keys(kept).sort()) === JSON.stringify(expected, Object.keys(expected).sort())) break;
     await sleep(200);
   }
+  kept ??= await page.evaluate(keptFiles);
   for (const name of Object.keys(kept)) kept[name] = Object.fromEntries(Object.entries(kept[name]).sort());
   for (const name of Object.keys(expected)) expected[name] = Object.fromEntries(Object.entries(expected[name]).sort());
   assert.deepEqual(kept, expected);

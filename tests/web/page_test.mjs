@@ -484,6 +484,16 @@ describe('below the picture\'s own size', { concurrency: false }, () => {
       return { x: r.left, y: r.top, w: r.width, h: r.height, rendering: getComputedStyle(c).imageRendering };
     });
     assert.deepEqual(placed, { x: 0, y: 12, w: 500, h: 375, rendering: 'auto' });
+    // With no bar to hold them, the page's buttons stand over the picture right of its holes
+    // (the right-hand one ends at x 501 of the frame) and above its belts (y 155 and below).
+    const buttons = await page.evaluate(() => {
+      const r = document.getElementById('toolbar').getBoundingClientRect();
+      return { left: r.left, bottom: r.bottom, layout: window.perumia.toolbarLayout };
+    });
+    const scale = 500 / 640;
+    assert.equal(buttons.layout, 'over');
+    assert.ok(buttons.left >= placed.x + 501 * scale && buttons.bottom <= placed.y + 155 * scale,
+              `the buttons clear the holes and the belts: ${JSON.stringify(buttons)}`);
     // The counters on the screen, and the frame's counters at the moment of the shot.
     const clip = { x: 0, y: 12, width: 100, height: 40 };
     let shot = null;

@@ -18,11 +18,49 @@ game_command=(bash "$wine_sh" "$prefix" run "$game")
 # Wine's WASAPI device takes the mix as 32-bit floats: 8 bytes a frame, 44100 frames a second.
 start_sound_card "$work/sound.raw" 352800
 
-# The "Error" box on the screen, as "WINDOW PID", or nothing.
-box_window() {
-    local box
-    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-    [ -n "$box" ] && echo "$box $(xdotool getwindowpid "$box" 2>/dev/null)"
+# The message box of copy PID, the system's (its caption "Error"): waits for it (up to 15 s),
+# checks that it says the game's words and has one button, keeps a screenshot of it in SHOT
+# once its text is drawn, and answers it with a click on its button (a key would go where the
+# window system's focus is, which a copy starting at the same moment takes as its window
+# comes up). False when no box of PID came.
+answer_box_with_click() {  # PID SHOT
+    local box="" _ inside button said dark=0
+    for _ in $(seq 150); do
+        box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
+        [ -n "$box" ] && [ "$(xdotool getwindowpid "$box" 2>/dev/null)" = "$1" ] && break
+        box=""
+        sleep 0.1
+    done
+    [ -n "$box" ] || return 1
+    # What it says, as the system has it: the game's words, and the one button (OK).
+    inside="$(run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2)"
+    said="$(awk '$2 != "" && $2 != "OK" { print $2 }' <<<"$inside")"
+    button="$(awk '$2 == "OK" { print $1 }' <<<"$inside")"
+    [ "$said" = "多重起動ですよ！" ] || fail "the message box says '$said'"
+    [ -n "$button" ] || fail "the message box has no OK button: $inside"
+    # Drawn: its text and button dark on its light face.
+    for _ in $(seq 50); do
+        import -window "$box" "$2" 2>/dev/null &&
+            dark="$(convert "$2" -colorspace gray -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:)"
+        [ "$dark" -gt 100 ] && break
+        sleep 0.1
+    done
+    [ "$dark" -gt 100 ] || fail "the message box shows no text ($dark dark pixels)"
+    if [ -n "$button" ]; then
+        read -r w h x y <<<"$(tr 'x+' '  ' <<<"$button")"
+        xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    fi
+}
+
+# Gives the game's window WIN the keyboard, and waits (up to 10 s) until Windows has it so, as
+# a key sent before then goes elsewhere.
+focus_game() {  # WIN
+    xdotool windowfocus --sync "$1"
+    for _ in $(seq 50); do
+        run "$find_window_exe" marune_project 'ぺるみあ' | head -1 | grep -q 'keys=yes' && return 0
+        sleep 0.1
+    done
+    fail "the game's window never got the keyboard"
 }
 
 # --- the game: its window, the playfield, a key ---
@@ -35,11 +73,11 @@ echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120)
 echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
 # (A console program's lines end in CR LF on Windows.)
 found="$(run "$find_window_exe" marune_project 'ぺるみあ' | tr -d '\r')"
-[ "$found" = "640x480+160+120 drops=yes" ] ||
+[ "${found%% keys=*}" = "640x480+160+120 drops=yes" ] ||
     fail "the window of class marune_project and caption ぺるみあ: '$found'"
 # The class's icon, from the resource: Wine shows it at 32 x 32 and at 16 x 16.
 check_icon "$win" "$menu_icon" $((2 + 32 * 32 + 2 + 16 * 16))
-xdotool windowfocus --sync "$win"
+focus_game "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
 check_playfield "$work/start.png"
@@ -53,36 +91,14 @@ cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/w
 # --- a second copy: the system's message box, exit 0, the first untouched ---
 "${game_command[@]}" 2>"$work/second.err" &
 second=$!
-box=""
-for _ in $(seq 150); do box="$(box_window)"; [ -n "$box" ] && break; sleep 0.1; done
-if [ -z "$box" ]; then
-    fail "the second copy showed no message box"
-else
-    read -r box_id box_pid <<<"$box"
-    [ "$box_pid" = "$second" ] || fail "the box is not the second copy's (pid $box_pid, not $second)"
-    # Its text and button drawn, once the box is laid out: dark pixels on its light face.
-    dark=0
-    for _ in $(seq 50); do
-        import -window "$box_id" "$work/box.png" 2>/dev/null &&
-            dark="$(convert "$work/box.png" -colorspace gray -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:)"
-        [ "$dark" -gt 100 ] && break
-        sleep 0.1
-    done
-    [ "$dark" -gt 100 ] || fail "the message box shows no text ($dark dark pixels)"
-    import -window root "$work/screen-with-box.png"
-    # What it says, as the system has it: the game's words and one button.
-    said="$(run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2 | grep . | paste -sd '|')"
-    [ "$said" = "OK|多重起動ですよ！" ] || [ "$said" = "多重起動ですよ！|OK" ] ||
-        fail "the message box says '$said'"
-    answer_box "$second"
-fi
+answer_box_with_click "$second" "$work/box.png" || fail "the second copy showed no message box"
 await_exit "$second" "the second copy did not end"
 [ "$code" -eq 0 ] || fail "second copy exited $code"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "second copy did not say it is already running"
 kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the second"
 
 # --- Escape ends it with 0 ---
-xdotool windowfocus --sync "$win"
+focus_game "$win"
 tap Escape
 await_exit "$first" "Escape did not end the game"
 [ "$code" -eq 0 ] || fail "Escape: exit code $code"
@@ -92,27 +108,30 @@ await_exit "$first" "Escape did not end the game"
 copy_a=$!
 "${game_command[@]}" 2>"$work/b.err" &
 copy_b=$!
-box=""
-for _ in $(seq 150); do box="$(box_window)"; [ -n "$box" ] && break; sleep 0.1; done
-if [ -z "$box" ]; then
-    fail "of two copies started at once, neither was refused"
-    kill "$copy_a" "$copy_b" 2>/dev/null
-else
-    read -r box_id box_pid <<<"$box"
-    refused="$copy_a" running="$copy_b"
-    [ "$box_pid" = "$copy_b" ] && refused="$copy_b" running="$copy_a"
-    answer_box "$refused"
+# The refused one is the one whose box comes; the other's window comes up.
+refused="" running=""
+for _ in $(seq 150); do
+    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
+    [ -n "$box" ] && refused="$(xdotool getwindowpid "$box" 2>/dev/null)" && [ -n "$refused" ] && break
+    sleep 0.1
+done
+if [ "$refused" = "$copy_a" ] || [ "$refused" = "$copy_b" ]; then
+    running="$copy_a"
+    [ "$refused" = "$copy_a" ] && running="$copy_b"
+    answer_box_with_click "$refused" "$work/race-box.png"
     await_exit "$refused" "the refused copy did not end"
     [ "$code" -eq 0 ] || fail "the refused copy exited $code"
     win="$(find_window "$running" 'ぺるみあ')"
     if [ -n "$win" ]; then
-        xdotool windowfocus --sync "$win"
+        focus_game "$win"
         tap Escape
     else
         fail "of two copies started at once, the one not refused has no window"
-        kill "$running" 2>/dev/null
     fi
     await_exit "$running" "the copy that ran did not end on Escape"
+else
+    fail "of two copies started at once, neither was refused"
+    kill "$copy_a" "$copy_b" 2>/dev/null
 fi
 
 # --- the sound that reached the card: the music from its first sample on, two seconds of it,

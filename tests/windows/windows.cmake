@@ -27,6 +27,8 @@ perumia_test(random perumia_random)
 perumia_test(platform/device perumia_device)
 perumia_test(platform/file perumia_platform)
 perumia_test(platform/windows perumia_platform_windows)
+# It opens windows on the run's screen: never while the game's window test has it.
+set_tests_properties(wine_platform_windows PROPERTIES RESOURCE_LOCK wine_screen)
 
 # The command line, the executable's folder and the working folder with Japanese names.
 add_executable(print_arguments ${CMAKE_CURRENT_SOURCE_DIR}/windows/print_arguments.cpp)
@@ -66,4 +68,4 @@ add_test(NAME wine_window
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh ${wine} ${wine_prefix}
                  $<TARGET_FILE:perumia> $<TARGET_FILE:perumia-headless> $<TARGET_FILE:find_window>
                  ${PERUMIA_OUTPUT_DIR}/data/perumia.png)
-set_tests_properties(wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+set_tests_properties(wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)

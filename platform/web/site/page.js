@@ -118,8 +118,9 @@
   }
 
   // The page's buttons in the top right corner: in a bar, in a row where it fits, else in a
-  // column beside the picture; below the picture on a portrait phone; else over the picture's
-  // corner, which holds nothing of the game's but smoke.
+  // column beside the picture; below the picture on a portrait phone; else in a column over the
+  // picture's top right corner, right of the holes and above the belts, where nothing of the
+  // game's is but smoke (a row there would cover the right-hand hole).
   function placeToolbar(free, picture) {
     toolbar.classList.remove('column');
     const row = toolbar.getBoundingClientRect();
@@ -134,7 +135,10 @@
       else toolbar.classList.remove('column');
     }
     if (!at && fits(free.below, row.width, row.height)) at = ['below', free.below];
-    if (!at) at = ['over', picture];
+    if (!at) {
+      toolbar.classList.add('column');
+      at = ['over', picture];
+    }
     const size = toolbar.getBoundingClientRect();
     toolbar.style.left = `${at[1].right - EDGE - size.width}px`;
     toolbar.style.top = `${at[1].top + EDGE}px`;

@@ -1,6 +1,6 @@
 // The Windows window's own rules, run under Wine on the run's screen: the window is registered
-// under the game's class and found by it and its caption, a copy is refused by such a window or
-// by the mutex of a copy that has none yet, and the clock is the system's.
+// under the game's class and found by it and its caption, a copy is refused by such a window
+// once it is shown or by the mutex of a copy whose window is not, and the clock is the system's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,17 +14,17 @@ namespace {
 
 const char* const kCaption = "ぺるみあ";
 
-// A window of a class and caption, made the plain Windows way by a program that knows no mutex
-// (as another build of the game might be).
+// A window of a class and caption, made the plain Windows way by a program that knows no
+// mutex (as another build of the game might be).
 class PlainWindow {
 public:
-    PlainWindow(const wchar_t* windowClass, const char* caption) : class_(windowClass) {
+    PlainWindow(const wchar_t* windowClass, const char* caption, bool shown) : class_(windowClass) {
         WNDCLASSW info{};
         info.lpfnWndProc = DefWindowProcW;
         info.hInstance = GetModuleHandleW(nullptr);
         info.lpszClassName = windowClass;
         RegisterClassW(&info);
-        window_ = CreateWindowExW(0, windowClass, platform::Utf16(caption).c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 64,
+        window_ = CreateWindowExW(0, windowClass, platform::Utf16(caption).c_str(), WS_OVERLAPPEDWINDOW | (shown ? WS_VISIBLE : 0), 0, 0, 64,
                                   64, nullptr, nullptr, info.hInstance, nullptr);
     }
     ~PlainWindow() {
@@ -56,29 +56,31 @@ TEST(WindowsBackend, TheWindowGoesByTheGamesClassAndCaptionWithA640By480ClientAr
     EXPECT_EQ(client.bottom - client.top, 480);
     EXPECT_EQ(origin.x, 160);
     EXPECT_EQ(origin.y, 120);
-    // Its own window does not count against itself, whenever it asks.
+    // Its own window does not count against itself, shown or not.
     EXPECT_TRUE(backend.AcquireSingleInstance("perumia_test_window", kCaption));
-    // Another copy finds it.
-    platform::WindowsBackend second;
-    EXPECT_FALSE(second.AcquireSingleInstance("perumia_test_window", kCaption));
+    backend.ShowGameWindow();
+    EXPECT_TRUE(backend.AcquireSingleInstance("perumia_test_window", kCaption));
 }
 
-TEST(WindowsBackend, ACopyIsRefusedByAWindowOfTheClassAndCaptionAlone) {
-    {
-        PlainWindow other(L"perumia_test_plain", kCaption);
+// A hidden window is a copy still starting, which the mutex decides about.
+TEST(WindowsBackend, ACopyIsRefusedByAShownWindowOfTheClassAndCaptionAlone) {
+    const struct {
+        bool shown;
+        const char* caption;
+        bool runs;
+    } cases[] = {{true, kCaption, false}, {false, kCaption, true}, {true, "another caption", true}};
+    for (const auto& c : cases) {
+        PlainWindow other(L"perumia_test_plain", c.caption, c.shown);
         ASSERT_NE(other.window(), nullptr);
         platform::WindowsBackend copy;
-        EXPECT_FALSE(copy.AcquireSingleInstance("perumia_test_plain", kCaption));
-    }
-    {
-        PlainWindow other(L"perumia_test_plain", "another caption");
-        platform::WindowsBackend copy;
-        EXPECT_TRUE(copy.AcquireSingleInstance("perumia_test_plain", kCaption));
+        EXPECT_EQ(copy.AcquireSingleInstance("perumia_test_plain", kCaption), c.runs)
+            << (c.shown ? "shown, " : "hidden, ") << c.caption;
     }
 }
 
-// Two copies started at the same moment each look before the other has a window: the first to
-// take the mutex runs, the other is refused, and the mutex is free again once the first ends.
+// Two copies started at the same moment each have a hidden window while they look for the
+// other's: the first to take the mutex runs, the other is refused, and the mutex is free again
+// once the first ends.
 TEST(WindowsBackend, OfTwoCopiesWithNoWindowYetTheSecondIsRefusedUntilTheFirstEnds) {
     auto* first = new platform::WindowsBackend;
     EXPECT_TRUE(first->AcquireSingleInstance("perumia_test_race", kCaption));
