@@ -38,7 +38,9 @@ answer_box_with_click() {  # PID SHOT
     button="$(awk '$2 == "OK" { print $1 }' <<<"$inside")"
     [ "$said" = "多重起動ですよ！" ] || fail "the message box says '$said'"
     [ -n "$button" ] || fail "the message box has no OK button: $inside"
-    # Drawn: its text and button dark on its light face.
+    # On top, where a window that came up after it (a copy starting at the same moment) may
+    # have covered it; drawn: its text and button dark on its light face.
+    xdotool windowraise "$box"
     for _ in $(seq 50); do
         import -window "$box" "$2" 2>/dev/null &&
             dark="$(convert "$2" -colorspace gray -threshold 30% -negate -format "%[fx:int(mean*w*h+0.5)]" info:)"
@@ -118,15 +120,14 @@ done
 if [ "$refused" = "$copy_a" ] || [ "$refused" = "$copy_b" ]; then
     running="$copy_a"
     [ "$refused" = "$copy_a" ] && running="$copy_b"
-    answer_box_with_click "$refused" "$work/race-box.png"
+    win="$(find_window "$running" 'ぺるみあ')"
+    [ -n "$win" ] || fail "of two copies started at once, the one not refused has no window"
+    answer_box_with_click "$refused" "$work/race-box.png" || fail "the refused copy's box went"
     await_exit "$refused" "the refused copy did not end"
     [ "$code" -eq 0 ] || fail "the refused copy exited $code"
-    win="$(find_window "$running" 'ぺるみあ')"
     if [ -n "$win" ]; then
         focus_game "$win"
         tap Escape
-    else
-        fail "of two copies started at once, the one not refused has no window"
     fi
     await_exit "$running" "the copy that ran did not end on Escape"
 else
