@@ -14,6 +14,7 @@
 
 #include "platform/audio.h"
 #include "platform/keys.h"
+#include "platform/sdl/frame_copy.h"
 #include "platform/sdl/keymap.h"
 
 namespace platform {
@@ -34,6 +35,23 @@ void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld) {
     if (toggleEnterHeld || (keyState[key::kLeftAlt] & key::kHeld) || (keyState[key::kRightAlt] & key::kHeld)) {
         keyState[key::kReturn] = 0;
         keyState[key::kNumpadEnter] = 0;
+    }
+}
+
+// The black around a frame that does not fill the surface: the bands above and below, and
+// beside it.
+static void FillOutside(SDL_Surface* surface, const FramePlacement& place) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, place.y},
+        {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+        {0, place.y, place.x, place.h},
+        {place.x + place.w, place.y, surface->w - place.x - place.w, place.h},
+    };
+    for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) {
+            SDL_FillRect(surface, &band, black);
+        }
     }
 }
 
@@ -113,6 +131,15 @@ bool SdlBackend::AcquireSingleInstance(const char* name) {
 }
 
 bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) {
+    // The game draws every pixel itself: the window only shows them, through the window
+    // system's own shared-memory image, without a GPU driver to load (on Mesa, GL with LLVM:
+    // 90 MiB and a tenth of a second). Asked for, SDL's accelerated renderer shows them
+    // instead and scales them on the GPU.
+    const char* asked = std::getenv(kAcceleratedVariable);
+    accelerated_ = asked && *asked && std::strcmp(asked, "0") != 0;
+    if (!accelerated_) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     // Pixels stay square and sharp at any size: nearest-neighbour scaling only.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // Never wait for the display's refresh: the frame cycle paces itself, so a fast screen
@@ -132,7 +159,7 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
         }
     }
     // No SDL_RENDERER_PRESENTVSYNC, for the same reason as the hint above.
-    renderer_ = useRenderer_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+    renderer_ = accelerated_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
         // The frame's alpha is not the screen's business: shown as opaque colour.
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -351,20 +378,30 @@ void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     if (!surface) {
         return;
     }
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                                            pitch * 4, SDL_PIXELFORMAT_RGB888);
-    if (frame) {
-        const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+    FillOutside(surface, place);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch / 4, place.scale, place.x, place.y);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
+                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
+        // Another screen format (16 bits, another order of colours): SDL converts.
         SDL_Rect target{place.x, place.y, place.w, place.h};
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         if (place.scale == 1) {
             SDL_BlitSurface(frame, nullptr, surface, &target);
         } else {
             SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
         }
         SDL_FreeSurface(frame);
-        SDL_UpdateWindowSurface(window_);
     }
+    SDL_UpdateWindowSurface(window_);
 }
 
 SoundDevice* SdlBackend::OpenSoundDevice() { return OpenDefaultSoundDevice(); }

@@ -28,6 +28,10 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
 // while an Alt key is down, or while the Enter that toggled is still held after Alt let go.
 void MaskWindowKeys(uint8_t keyState[256], bool toggleEnterHeld);
 
+// Set to anything but empty or 0, the window shows its frames through SDL's accelerated
+// renderer, which loads the GPU's driver.
+constexpr const char* kAcceleratedVariable = "PERUMIA_ACCELERATED";
+
 class SdlBackend : public Backend {
 public:
     // The icon the executable carries, as the bytes of a BMP file (may be null).
@@ -50,9 +54,6 @@ public:
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
 
-    // Draws straight into the window surface, as when no renderer can be made; before
-    // CreateGameWindow. For tests of that path.
-    void UseWindowSurface() { useRenderer_ = false; }
     // Window and fullscreen, switched by Alt+Enter; open for tests.
     void ToggleFullscreen();
     bool fullscreen() const;
@@ -73,7 +74,7 @@ private:
     int windowWidth_ = 0, windowHeight_ = 0;
     int windowX_ = 0, windowY_ = 0;  // where the window stood before going fullscreen
     bool toggleEnterHeld_ = false;
-    bool useRenderer_ = true;
+    bool accelerated_ = false;
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
     std::deque<Message> queue_;
