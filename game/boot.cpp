@@ -7,6 +7,7 @@
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "sound/ahead.h"
 #include "sound/sound.h"
 
 Cboot::Cboot(Capp* owner) : app(owner) {
@@ -38,13 +39,23 @@ void Cboot::Run() {
     delete stage;
 }
 
-void PlayGame(FrameObserver* observer) {
+SoundsAhead* DecodeSoundsAhead() {
+    SoundsAhead* ahead = new SoundsAhead;
+    for (const SoundAsset& sound : kSoundAssets) ahead->Add(sound.file);
+    ahead->Start();
+    return ahead;
+}
+
+void PlayGame(FrameObserver* observer, SoundsAhead* ahead) {
     Cd3d* d3d = new Cd3d;
     d3d->Init(false, false);
     Capp* app = new Capp(d3d, false);
     app->observer = observer;
     platform::CurrentBackend().ShowGameWindow();
+    app->sound->ahead = ahead;
     Cboot* boot = new Cboot(app);
+    app->sound->ahead = nullptr;
+    delete ahead;
     boot->Run();
     delete boot;
     delete app;

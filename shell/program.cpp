@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "game/boot.h"
 #include "platform/platform.h"
+#include "sound/ahead.h"
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
@@ -33,12 +34,12 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     std::memset(g_dropFiles, 0, sizeof g_dropFiles);
     SetCommandLine(argc, argv);
-    if (!backend.StartVideo()) {
+    // The music's decoding takes longer than the window's opening: both at once.
+    SoundsAhead* ahead = DecodeSoundsAhead();
+    if (!backend.StartVideo() || !backend.CreateGameWindow("ぺるみあ", 160, 120, 640, 480)) {
+        delete ahead;
         return -1;
     }
-    if (!backend.CreateGameWindow("ぺるみあ", 160, 120, 640, 480)) {
-        return -1;
-    }
-    PlayGame(observer);
+    PlayGame(observer, ahead);
     return 0;
 }

@@ -55,6 +55,8 @@ FILE* OpenDataFile(const char* fileName);
 // closed once whatever happens.
 platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
 
+class SoundsAhead;
+
 class Csound {
 public:
     Csound();
@@ -81,6 +83,9 @@ public:
     platform::SoundBuffer* buffers[kSoundRows] = {};
     platform::SoundVoice** voices[kSoundRows] = {};
     int32_t nextVoice[kSoundRows] = {};
+
+    // Files decoded ahead of their loads, when the program started decoding them (not owned).
+    SoundsAhead* ahead = nullptr;
 
 private:
     void EmptyRow(int row);
