@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "graphics/ahead.h"
 #include "platform/font.h"
 #include "platform/picture.h"
 
@@ -139,7 +140,9 @@ void Cdraw::LoadTexture(int slot, const char* file, uint32_t width, uint32_t hei
     t.texture = nullptr;
 
     platform::Image image;
-    if (!platform::LoadBmp(file, image)) return;
+    bool loaded = false;
+    if (!ahead || !ahead->Take(file, image, loaded)) loaded = platform::LoadBmp(file, image);
+    if (!loaded) return;
     t.info.width = uint32_t(image.width);
     t.info.height = uint32_t(image.height);
     if (colorKey != 0)

@@ -5,7 +5,6 @@
 #include "app/app.h"
 #include "game/boot.h"
 #include "platform/platform.h"
-#include "sound/ahead.h"
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
@@ -34,8 +33,8 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     std::memset(g_dropFiles, 0, sizeof g_dropFiles);
     SetCommandLine(argc, argv);
-    // The music's decoding takes longer than the window's opening: both at once.
-    SoundsAhead* ahead = DecodeSoundsAhead();
+    // Decoding the music takes longer than opening the window: both at once.
+    AssetsAhead* ahead = LoadAssetsAhead();
     if (!backend.StartVideo() || !backend.CreateGameWindow("ぺるみあ", 160, 120, 640, 480)) {
         delete ahead;
         return -1;
