@@ -77,6 +77,32 @@ static void FillOutside(SDL_Surface* surface, const FramePlacement& place) {
     }
 }
 
+void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch) {
+    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+    FillOutside(surface, place);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch / 4, place.scale, place.x, place.y);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
+                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
+        // Another screen format (16 bits, another order of colours): SDL converts.
+        SDL_Rect target{place.x, place.y, place.w, place.h};
+        if (place.scale == 1) {
+            SDL_BlitSurface(frame, nullptr, surface, &target);
+        } else {
+            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
+        }
+        SDL_FreeSurface(frame);
+    }
+}
+
 SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize)
     : iconBmp_(iconBmp), iconBmpSize_(iconBmpSize) {}
 
@@ -401,29 +427,7 @@ void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     if (!surface) {
         return;
     }
-    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
-    FillOutside(surface, place);
-    const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-            return;
-        }
-        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                        surface->pitch / 4, place.scale, place.x, place.y);
-        if (SDL_MUSTLOCK(surface)) {
-            SDL_UnlockSurface(surface);
-        }
-    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
-                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
-        // Another screen format (16 bits, another order of colours): SDL converts.
-        SDL_Rect target{place.x, place.y, place.w, place.h};
-        if (place.scale == 1) {
-            SDL_BlitSurface(frame, nullptr, surface, &target);
-        } else {
-            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
-        }
-        SDL_FreeSurface(frame);
-    }
+    DrawFrameOnSurface(surface, argb, width, height, pitch);
     SDL_UpdateWindowSurface(window_);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/gamepad.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -23,6 +24,10 @@ struct FramePlacement {
     int x = 0, y = 0, w = 0, h = 0;
 };
 FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
+
+// Draws a frame into a window's surface as the window shows it: placed by PlaceFrame, each
+// pixel a block of whole pixels, black around it.
+void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch);
 
 // Alt+Enter belongs to the window (fullscreen), never to the game: clears both Enter keys
 // while an Alt key is down, or while the Enter that toggled is still held after Alt let go.

@@ -171,6 +171,31 @@ void ExpectShown(platform::SdlBackend& backend, const std::vector<uint32_t>& fra
     }
 }
 
+// A screen of another format (16 bits here) gets the same picture, converted by SDL: the frame
+// doubled and centred, black around it.
+TEST(DrawFrameOnSurface, AnotherScreenFormatShowsTheSamePicture) {
+    const std::vector<uint32_t> frame = TestFrame();
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1290, 970, 16, SDL_PIXELFORMAT_RGB565);
+    ASSERT_NE(screen, nullptr);
+    SDL_FillRect(screen, nullptr, 0xFFFF);
+    platform::DrawFrameOnSurface(screen, frame.data(), 640, 480, 640);
+    int wrong = 0;
+    for (int y = 0; y < screen->h && wrong < 5; ++y) {
+        for (int x = 0; x < screen->w && wrong < 5; ++x) {
+            const int fx = x - 5, fy = y - 5;
+            const bool inside = fx >= 0 && fy >= 0 && fx < 1280 && fy < 960;
+            const uint32_t argb = inside ? frame[(fy / 2) * 640 + fx / 2] : 0;
+            const Uint32 want = SDL_MapRGB(screen->format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+            const Uint16 shown = static_cast<const Uint16*>(screen->pixels)[y * (screen->pitch / 2) + x];
+            if (shown != want) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << shown << ", wants " << want;
+                ++wrong;
+            }
+        }
+    }
+    SDL_FreeSurface(screen);
+}
+
 void Drain(platform::SdlBackend& backend) {
     platform::Message m;
     while (backend.PeekMessage(m)) {
