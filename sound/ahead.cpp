@@ -1,5 +1,6 @@
 #include "sound/ahead.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -24,12 +25,15 @@ SoundsAhead::~SoundsAhead() {
 }
 
 void SoundsAhead::DecodeAll() {
+    // The music is the longest wait of the start: decoded in as many parts as there are
+    // cores, up to four.
+    const int parts = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (int i = 0; i < count_; ++i) {
         for (const char* extension : {".wav", ".ogg"}) {
             if (fileCount_ == kMaxFiles) return;
             File& file = files_[fileCount_++];
             std::snprintf(file.name, sizeof file.name, "%s%s", baseNames_[i], extension);
-            file.result = DecodeSoundFile(file.name, file.sound);
+            file.result = DecodeSoundFileInParts(file.name, file.sound, parts);
             if (file.result == platform::S_OK) break;
         }
     }

@@ -54,6 +54,11 @@ FILE* OpenDataFile(const char* fileName);
 // Reads a whole WAV or Ogg Vorbis file; S_OK, or E_FAIL with `out` left empty. The file is
 // closed once whatever happens.
 platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
+// The same, to the very same bytes, sooner: a long Ogg Vorbis stream of one link is decoded in
+// up to `parts` pieces at once, each from its first sample on (libvorbisfile seeks to a sample
+// exactly, and decodes on from there to the samples a read from the start gives). Anything
+// else, and a stream a piece of which does not read cleanly, is decoded straight through.
+platform::HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts);
 
 class SoundsAhead;
 
