@@ -34,6 +34,15 @@ bool MakeFormat(uint32_t channels, uint32_t rate, uint32_t bits, platform::Sound
     return true;
 }
 
+// Back to no sound at all, as a failed decoding leaves it.
+void Empty(DecodedSound& out) {
+    delete[] out.data;
+    out.data = nullptr;
+    out.bytes = 0;
+    out.decoded = 0;
+    out.format = {};
+}
+
 bool Allocate(uint32_t bytes, DecodedSound& out) {
     out.data = new (std::nothrow) uint8_t[bytes]();
     if (!out.data) return false;
@@ -278,13 +287,7 @@ bool DecodeOggInParts(const char* fileName, DecodedSound& out, int count) {
         if (whole) out.decoded = static_cast<uint32_t>(out.bytes - parts.back().capacity) + parts.back().decoded;
     }
     ov_clear(&vorbis);
-    if (!whole) {
-        delete[] out.data;
-        out.data = nullptr;
-        out.bytes = 0;
-        out.decoded = 0;
-        out.format = {};
-    }
+    if (!whole) Empty(out);
     return whole;
 }
 #endif
@@ -323,12 +326,6 @@ HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
         hr = DecodeWav(file, out);
         std::fclose(file);
     }
-    if (hr != S_OK) {
-        delete[] out.data;
-        out.data = nullptr;
-        out.bytes = 0;
-        out.decoded = 0;
-        out.format = {};
-    }
+    if (hr != S_OK) Empty(out);
     return hr;
 }
