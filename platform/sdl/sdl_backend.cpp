@@ -151,11 +151,20 @@ bool SdlBackend::StartVideo() {
         return false;
     }
     videoStarted_ = true;
+    return true;
+}
+
+// The pads are started when the game first asks for its controller, or shows its window:
+// their enumeration (2 ms) then waits for the first frame's pacing instead of the window.
+void SdlBackend::StartPads() {
+    if (!videoStarted_ || padsStarted_) {
+        return;
+    }
+    padsStarted_ = true;
     // Without pads the keyboard plays alone. SDL reads SDL_GAMECONTROLLERCONFIG itself here.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) {
         pads_.OpenAttached();
     }
-    return true;
 }
 
 // One copy per user: a lock on a file named after the window class, held until exit.
@@ -223,6 +232,7 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
 }
 
 void SdlBackend::ShowGameWindow() {
+    StartPads();
     if (window_) {
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
@@ -371,6 +381,7 @@ bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
 }
 
 bool SdlBackend::OpenController() {
+    StartPads();
     if (!videoStarted_ || SDL_NumJoysticks() < 1) {
         return false;
     }

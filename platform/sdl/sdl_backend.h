@@ -67,11 +67,13 @@ public:
     const Gamepads& pads() const { return pads_; }
 
 private:
+    void StartPads();
     void PumpEvents();
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
     bool videoStarted_ = false;
+    bool padsStarted_ = false;
     int lockFd_ = -1;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
