@@ -28,6 +28,7 @@ void PicturesAhead::Start() {
 
 void PicturesAhead::ReadAll() {
     for (int i = 0; i < count_; ++i) files_[i].loaded = platform::LoadBmp(files_[i].name, files_[i].image);
+    platform::EndPictureThread();
 }
 
 bool PicturesAhead::Take(const char* fileName, platform::Image& out, bool& loaded) {

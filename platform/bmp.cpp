@@ -224,4 +224,10 @@ bool LoadBmpWithoutSdl(const char* path, Image& out) {
     return true;
 }
 
+void EndPictureThread() {
+#if !defined(__EMSCRIPTEN__)
+    SDL_TLSCleanup();  // SDL2 frees it by itself only for the threads it made
+#endif
+}
+
 }  // namespace platform

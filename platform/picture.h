@@ -20,6 +20,9 @@ bool LoadBmp(const char* path, Image& out);
 // The same reader decoding the pixels itself instead of through SDL2, as the WebAssembly build
 // does: the same pixels and the same verdicts.
 bool LoadBmpWithoutSdl(const char* path, Image& out);
+// Lets go of what reading pictures keeps for the calling thread (SDL2's error text): a thread
+// other than the main one that read pictures calls it before it ends.
+void EndPictureThread();
 
 // Writes 0xAARRGGBB pixels as an RGB PNG. False on any failure.
 bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch);
