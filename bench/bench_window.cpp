@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -27,6 +28,8 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+
+extern char** environ;
 
 namespace {
 
@@ -108,21 +111,26 @@ public:
         if (pipe(fds) != 0) return;
         const std::string game = platform::ExecutableFolder() + "../perumia";
         const std::string log = "/dev/fd/" + std::to_string(fds[1]);
-        started_ = Clock::now();
-        pid_ = fork();
-        if (pid_ == 0) {
-            RunOnEveryCore();
-            close(fds[0]);
-            if (accelerated) {
-                setenv(platform::kAcceleratedVariable, "1", 1);
-            } else {
-                unsetenv(platform::kAcceleratedVariable);
-            }
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execl(game.c_str(), game.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+        if (accelerated) {
+            setenv(platform::kAcceleratedVariable, "1", 1);
+        } else {
+            unsetenv(platform::kAcceleratedVariable);
         }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {game.c_str(), "--log", log.c_str(), nullptr};
+        // Spawned as a shell would start it (no copy of this process's memory on the way), on
+        // every core: the child takes the affinity this process has while it spawns.
+        cpu_set_t own;
+        sched_getaffinity(0, sizeof own, &own);
+        RunOnEveryCore();
+        started_ = Clock::now();
+        if (posix_spawn(&pid_, game.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        sched_setaffinity(0, sizeof own, &own);
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv(platform::kAcceleratedVariable);
         close(fds[1]);
         log_ = fdopen(fds[0], "r");
     }
