@@ -1,6 +1,7 @@
 // Loading the game's three sounds (a four-measure Ogg Vorbis music loop and two short WAV
-// effects), the same music at 48 kHz (converted to the mix's rate as it loads), one play of a
-// loaded row, which must not allocate, and the mix of one 10 ms block with every voice playing.
+// effects), decoding the music in parts at once, the same music at 48 kHz (converted to the
+// mix's rate as it loads), one play of a loaded row, which must not allocate, and the mix of one
+// 10 ms block with every voice playing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -168,6 +169,20 @@ void BM_LoadDataFolderSounds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadDataFolderSounds)->Unit(benchmark::kMillisecond);
+
+// Decoding the game's music alone, straight through (1 part) and in parts at once, as the
+// start decodes it ahead; the wall time, which is what the start waits for.
+void BM_DecodeMusicInParts(benchmark::State& state) {
+    const std::string bgm = (DataRoot() / "data" / "bgm.ogg").string();
+    const int parts = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        DecodedSound sound;
+        const platform::HRESULT hr = parts == 1 ? DecodeSoundFile(bgm.c_str(), sound)
+                                                : DecodeSoundFileInParts(bgm.c_str(), sound, parts);
+        if (hr != platform::S_OK) state.SkipWithError("the music did not decode");
+    }
+}
+BENCHMARK(BM_DecodeMusicInParts)->ArgName("parts")->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlaySoundRow(benchmark::State& state) {
     const std::string change = Base("data\\change");

@@ -1,5 +1,7 @@
 #include "game/boot.h"
 
+#include <cstdio>
+
 #include "app/app.h"
 #include "game/assets.h"
 #include "game/stage.h"
@@ -38,13 +40,32 @@ void Cboot::Run() {
     delete stage;
 }
 
-void PlayGame(FrameObserver* observer) {
+AssetsAhead* LoadAssetsAhead() {
+    AssetsAhead* ahead = new AssetsAhead;
+    for (const SoundAsset& sound : kSoundAssets) ahead->sounds.Add(sound.file);
+    ahead->sounds.Start();
+    for (const TextureAsset& t : kTextureAssets) ahead->pictures.Add(t.file);
+    for (int n = 1; n <= kSmokeFrames; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, kSmokeFileFormat, n);
+        ahead->pictures.Add(name);
+    }
+    ahead->pictures.Start();
+    return ahead;
+}
+
+void PlayGame(FrameObserver* observer, AssetsAhead* ahead) {
     Cd3d* d3d = new Cd3d;
     d3d->Init(false, false);
     Capp* app = new Capp(d3d, false);
     app->observer = observer;
     platform::CurrentBackend().ShowGameWindow();
+    app->sound->ahead = ahead ? &ahead->sounds : nullptr;
+    app->graphics->ahead = ahead ? &ahead->pictures : nullptr;
     Cboot* boot = new Cboot(app);
+    app->sound->ahead = nullptr;
+    app->graphics->ahead = nullptr;
+    delete ahead;
     boot->Run();
     delete boot;
     delete app;

@@ -1,6 +1,9 @@
 // The start-up scene, and the whole game from it on.
 #pragma once
 
+#include "graphics/ahead.h"
+#include "sound/ahead.h"
+
 class Capp;
 class FrameObserver;
 
@@ -12,7 +15,16 @@ public:
     Capp* app;
 };
 
+// The start-up scene's sounds and pictures, read and decoded from the moment it is made, on
+// threads of their own, while the program goes on starting.
+struct AssetsAhead {
+    SoundsAhead sounds;
+    PicturesAhead pictures;
+};
+AssetsAhead* LoadAssetsAhead();
+
 // The game in the window the program has opened and not yet shown: the device and the
 // services, then the window shown, the start-up scene and the game scene, and the teardown.
-// An observer, when given, watches every frame.
-void PlayGame(FrameObserver* observer);
+// An observer, when given, watches every frame. The start-up scene's loads take the assets
+// read ahead, when given, which are freed once it has loaded.
+void PlayGame(FrameObserver* observer, AssetsAhead* ahead = nullptr);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
+#include "graphics/ahead.h"
 #include "platform/font.h"
 #include "platform/picture.h"
 
@@ -139,7 +141,9 @@ void Cdraw::LoadTexture(int slot, const char* file, uint32_t width, uint32_t hei
     t.texture = nullptr;
 
     platform::Image image;
-    if (!platform::LoadBmp(file, image)) return;
+    bool loaded = false;
+    if (!ahead || !ahead->Take(file, image, loaded)) loaded = platform::LoadBmp(file, image);
+    if (!loaded) return;
     t.info.width = uint32_t(image.width);
     t.info.height = uint32_t(image.height);
     if (colorKey != 0)
@@ -149,12 +153,16 @@ void Cdraw::LoadTexture(int slot, const char* file, uint32_t width, uint32_t hei
     const uint32_t tw = (width == kOwnSize || width == 0) ? t.info.width : width;
     const uint32_t th = (height == kOwnSize || height == 0) ? t.info.height : height;
     if (tw > kMaxTextureSide || th > kMaxTextureSide || uint64_t(tw) * th > kMaxTexturePixels) return;
-    auto* texture = new platform::Texture{platform::Surface::MakeColor(int(tw), int(th))};
-    std::vector<uint32_t>& dst = texture->level0.color;
+    auto* texture = new platform::Texture;
     if (tw == t.info.width && th == t.info.height) {
-        dst = image.pixels;
+        // The picture's own pixels become the texture's.
+        texture->level0.width = int(tw);
+        texture->level0.height = int(th);
+        texture->level0.color = std::move(image.pixels);
     } else {
         // Another size was asked for: each texel takes the picture's pixel under its centre.
+        texture->level0 = platform::Surface::MakeColor(int(tw), int(th));
+        std::vector<uint32_t>& dst = texture->level0.color;
         for (uint32_t y = 0; y < th; ++y) {
             uint64_t sy = (2 * uint64_t(y) + 1) * image.height / (2 * uint64_t(th));
             for (uint32_t x = 0; x < tw; ++x) {

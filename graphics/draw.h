@@ -9,6 +9,7 @@
 namespace platform {
 class Font;
 }
+class PicturesAhead;
 
 // A loaded picture. `width` and `height` are the file's own pixel size: texture coordinates
 // divide by them even when the texture was stored at another size.
@@ -74,4 +75,6 @@ public:
     TextureSlot* textures = nullptr;  // kTextureSlots, owned
     TargetSlot* targets = nullptr;    // kTargetSlots, owned
     platform::Vertex* vertexBuffer = nullptr;  // kQuadBufferVertices, owned; a quad uses the first four
+    // Picture files read ahead of their loads, when the program started reading them (not owned).
+    PicturesAhead* ahead = nullptr;
 };

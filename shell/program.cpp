@@ -41,20 +41,21 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
     }
     std::memset(g_dropFiles, 0, sizeof g_dropFiles);
     SetCommandLine(argc, argv);
-    if (!backend.StartVideo(kWindowClass)) {
-        return -1;
-    }
-    if (!backend.CreateGameWindow(kWindowCaption, 160, 120, 640, 480)) {
+    // Decoding the music takes longer than opening the window: both at once.
+    AssetsAhead* ahead = LoadAssetsAhead();
+    if (!backend.StartVideo(kWindowClass) || !backend.CreateGameWindow(kWindowCaption, 160, 120, 640, 480)) {
+        delete ahead;
         return -1;
     }
     // The running copy is the one whose window is open, as a window is what a second copy
     // finds: a start that cannot open one never holds the lock against the next. The window
     // is still hidden, so a refused copy shows nothing but its message.
     if (!backend.AcquireSingleInstance(kWindowClass, kWindowCaption)) {
+        delete ahead;
         platform::MessageBox("多重起動ですよ！");  // the game is already running
         return 0;
     }
-    PlayGame(observer);
+    PlayGame(observer, ahead);
     return 0;
 }
 

@@ -2,6 +2,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -31,6 +34,15 @@ bool MakeFormat(uint32_t channels, uint32_t rate, uint32_t bits, platform::Sound
     format.blockAlign = static_cast<uint16_t>(channels * bits / 8);
     format.avgBytesPerSec = format.blockAlign * rate;
     return true;
+}
+
+// Back to no sound at all, as a failed decoding leaves it.
+void Empty(DecodedSound& out) {
+    delete[] out.data;
+    out.data = nullptr;
+    out.bytes = 0;
+    out.decoded = 0;
+    out.format = {};
 }
 
 bool Allocate(uint32_t bytes, DecodedSound& out) {
@@ -144,15 +156,14 @@ bool EveryLinkSetsUp(OggVorbis_File& vorbis) {
 // A run of holes longer than this is a fault that never clears.
 constexpr int kMaxHolesInARow = 64;
 
-// Decoded whole to 16-bit signed little-endian PCM into a buffer of 2 x samples x channels
-// bytes plus 8192 bytes of spare room. The decoder owns the file once ov_open succeeds.
-HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
-    OggVorbis_File vorbis;
+// Opens a file of `size` bytes for decoding whole: the checks before a sample is read, then
+// the buffer of 2 x samples x channels bytes plus 8192 bytes of spare room, all zero. True with
+// `vorbis` open (it owns the file from then on; ov_clear closes it), false with the file closed.
+bool OpenOgg(FILE* file, uint64_t size, OggVorbis_File& vorbis, DecodedSound& out) {
     if (!NoPageInsideAnother(file, size) || ov_open(file, &vorbis, nullptr, 0) < 0) {
         std::fclose(file);
-        return E_FAIL;
+        return false;
     }
-    HRESULT hr = E_FAIL;
     const vorbis_info* info = ov_info(&vorbis, -1);
     const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
     if (info && info->rate > 0 && static_cast<uint64_t>(info->rate) <= 0xFFFFFFFFu && total > 0 &&
@@ -162,40 +173,139 @@ HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
         // The total is what the stream claims: a size past the largest buffer fails here,
         // before anything is allocated.
         const uint64_t bytes = 2ull * static_cast<uint64_t>(total) * out.format.channels + 8192;
-        if (bytes <= platform::kMaxSoundBufferBytes && Allocate(static_cast<uint32_t>(bytes), out)) {
-            char block[4096];
-            int stream = 0;
-            int holes = 0;
-            bool failed = false;
-            while (out.decoded < out.bytes) {
-                const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
-                if (got == 0) break;
-                if (got == OV_HOLE) {
-                    // A gap in the pages (a lost or damaged one) is passed over.
-                    if (++holes > kMaxHolesInARow) {
-                        failed = true;
-                        break;
-                    }
-                    continue;
-                }
-                if (got < 0) {
-                    // Any other error is the decoder's own: asking again is what crashes it.
-                    failed = true;
-                    break;
-                }
-                holes = 0;
-                uint32_t n = static_cast<uint32_t>(got);
-                if (n > out.bytes - out.decoded) n = out.bytes - out.decoded;
-                std::memcpy(out.data + out.decoded, block, n);
-                out.decoded += n;
-            }
-            // A stream that fails keeps what it gave, unless that is nothing at all.
-            hr = failed && out.decoded == 0 ? E_FAIL : S_OK;
-        }
+        if (bytes <= platform::kMaxSoundBufferBytes && Allocate(static_cast<uint32_t>(bytes), out)) return true;
     }
     ov_clear(&vorbis);
-    return hr;
+    return false;
 }
+
+// What reading a stream came to.
+struct ReadEnd {
+    bool failed = false;  // the decoder's own error, or holes that never cleared
+    bool holes = false;   // a gap in the pages was passed over
+};
+
+// Decodes to 16-bit signed little-endian PCM into data[decoded] up to `capacity`, until the
+// stream ends or the room is full.
+ReadEnd ReadPcm(OggVorbis_File& vorbis, uint8_t* data, uint32_t capacity, uint32_t& decoded) {
+    ReadEnd end;
+    char block[4096];
+    int stream = 0;
+    int holes = 0;
+    while (decoded < capacity) {
+        const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
+        if (got == 0) break;
+        if (got == OV_HOLE) {
+            // A gap in the pages (a lost or damaged one) is passed over.
+            end.holes = true;
+            if (++holes > kMaxHolesInARow) {
+                end.failed = true;
+                break;
+            }
+            continue;
+        }
+        if (got < 0) {
+            // Any other error is the decoder's own: asking again is what crashes it.
+            end.failed = true;
+            break;
+        }
+        holes = 0;
+        uint32_t n = static_cast<uint32_t>(got);
+        if (n > capacity - decoded) n = capacity - decoded;
+        std::memcpy(data + decoded, block, n);
+        decoded += n;
+    }
+    return end;
+}
+
+// Decoded whole from the first sample on. The decoder owns the file once ov_open succeeds.
+HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
+    OggVorbis_File vorbis;
+    if (!OpenOgg(file, size, vorbis, out)) return E_FAIL;
+    const ReadEnd end = ReadPcm(vorbis, out.data, out.bytes, out.decoded);
+    ov_clear(&vorbis);
+    // A stream that fails keeps what it gave, unless that is nothing at all.
+    return end.failed && out.decoded == 0 ? E_FAIL : S_OK;
+}
+
+#if !defined(__EMSCRIPTEN__)
+// Below this many samples a part, splitting gains less than opening the file again costs.
+constexpr ogg_int64_t kMinPartSamples = 1 << 15;
+
+// One part of a stream: from sample `from` on, into its place in the buffer, up to `capacity`
+// bytes there; whole when it filled them all, or reached the stream's end.
+struct Part {
+    const char* fileName;
+    ogg_int64_t from;
+    uint32_t capacity;
+    bool last;
+    uint8_t* data;
+    uint32_t decoded = 0;
+    bool clean = false;  // read to its end with no hole and no error
+
+    void Decode(OggVorbis_File* opened) {
+        OggVorbis_File own;
+        OggVorbis_File* vorbis = opened;
+        if (!vorbis) {
+            FILE* file = OpenDataFile(fileName);
+            if (!file) return;
+            if (ov_open(file, &own, nullptr, 0) < 0) {
+                std::fclose(file);
+                return;
+            }
+            vorbis = &own;
+        }
+        if (from == 0 || ov_pcm_seek(vorbis, from) == 0) {
+            const ReadEnd end = ReadPcm(*vorbis, data, capacity, decoded);
+            clean = !end.failed && !end.holes && (last || decoded == capacity);
+        }
+        if (!opened) ov_clear(&own);
+    }
+};
+
+// A stream of one link decoded in `count` parts at once, each but the first on a thread of its
+// own. False, with `out` emptied, when any part did not read cleanly: the caller then decodes
+// the file straight through.
+bool DecodeOggInParts(const char* fileName, DecodedSound& out, int count) {
+    FILE* file = OpenDataFile(fileName);
+    if (!file) return false;
+    uint64_t size = 0;
+    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
+        std::fclose(file);
+        return false;
+    }
+    OggVorbis_File vorbis;
+    if (!OpenOgg(file, size, vorbis, out)) return false;
+    const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
+    const uint32_t frameBytes = 2u * out.format.channels;
+    bool whole = false;
+    if (ov_streams(&vorbis) == 1 && ov_seekable(&vorbis) && total >= kMinPartSamples * count) {
+        std::vector<Part> parts;
+        for (int i = 0; i < count; ++i) {
+            const ogg_int64_t from = total * i / count, to = total * (i + 1) / count;
+            const uint32_t offset = static_cast<uint32_t>(from) * frameBytes;
+            const bool last = i == count - 1;
+            const uint32_t capacity = last ? out.bytes - offset : static_cast<uint32_t>(to - from) * frameBytes;
+            parts.push_back(Part{fileName, from, capacity, last, out.data + offset});
+        }
+        std::vector<std::thread> threads;
+        try {
+            for (size_t i = 1; i < parts.size(); ++i) threads.emplace_back(&Part::Decode, &parts[i], nullptr);
+        } catch (const std::system_error&) {
+            // Fewer threads than parts: the parts without one are decoded here.
+        }
+        parts[0].Decode(&vorbis);
+        for (size_t i = threads.size() + 1; i < parts.size(); ++i) parts[i].Decode(nullptr);
+        for (std::thread& thread : threads) thread.join();
+        whole = true;
+        for (const Part& part : parts) whole = whole && part.clean;
+        if (whole) out.decoded = static_cast<uint32_t>(out.bytes - parts.back().capacity) + parts.back().decoded;
+    }
+    ov_clear(&vorbis);
+    if (!whole) Empty(out);
+    return whole;
+}
+#endif
 
 }  // namespace
 
@@ -213,6 +323,13 @@ FILE* OpenDataFile(const char* fileName) {
     return platform::OpenFile(path, "rb");
 }
 
+HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts) {
+#if !defined(__EMSCRIPTEN__)
+    if (parts > 1 && IsOggName(fileName) && DecodeOggInParts(fileName, out, parts)) return S_OK;
+#endif
+    return DecodeSoundFile(fileName, out);
+}
+
 HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
     const bool ogg = IsOggName(fileName);
     FILE* file = OpenDataFile(fileName);
@@ -228,12 +345,6 @@ HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
         hr = DecodeWav(file, size, out);
         std::fclose(file);
     }
-    if (hr != S_OK) {
-        delete[] out.data;
-        out.data = nullptr;
-        out.bytes = 0;
-        out.decoded = 0;
-        out.format = {};
-    }
+    if (hr != S_OK) Empty(out);
     return hr;
 }

@@ -1,5 +1,7 @@
 #include "sound/sound.h"
 
+#include "sound/ahead.h"
+
 using platform::E_FAIL;
 using platform::HRESULT;
 using platform::S_OK;
@@ -57,7 +59,9 @@ HRESULT Csound::LoadSoundFile(const char* fileName, int row) {
     if (!device) return E_FAIL;
 
     DecodedSound sound;
-    if (DecodeSoundFile(fileName, sound) != S_OK) return E_FAIL;
+    HRESULT decoded = E_FAIL;
+    if (!ahead || !ahead->Take(fileName, sound, decoded)) decoded = DecodeSoundFile(fileName, sound);
+    if (decoded != S_OK) return E_FAIL;
     buffers[row] = platform::CreateSoundBuffer(device, sound.format, sound.data, sound.bytes);
     if (!buffers[row]) return E_FAIL;
     voices[row] = new platform::SoundVoice*[voiceCount];

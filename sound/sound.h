@@ -59,6 +59,13 @@ FILE* OpenDataFile(const char* fileName);
 // Reads a whole WAV or Ogg Vorbis file; S_OK, or E_FAIL with `out` left empty. The file is
 // closed once whatever happens. A pipe or a device is refused: both readers go by the size.
 platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
+// The same, to the very same bytes, sooner: a long Ogg Vorbis stream of one link is decoded in
+// up to `parts` pieces at once, each from its first sample on (libvorbisfile seeks to a sample
+// exactly, and decodes on from there to the samples a read from the start gives). Anything
+// else, and a stream a piece of which does not read cleanly, is decoded straight through.
+platform::HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts);
+
+class SoundsAhead;
 
 class Csound {
 public:
@@ -86,6 +93,9 @@ public:
     platform::SoundBuffer* buffers[kSoundRows] = {};
     platform::SoundVoice** voices[kSoundRows] = {};
     int32_t nextVoice[kSoundRows] = {};
+
+    // Files decoded ahead of their loads, when the program started decoding them (not owned).
+    SoundsAhead* ahead = nullptr;
 
 private:
     void EmptyRow(int row);

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +24,32 @@ LinuxBackend::~LinuxBackend() {
     if (lockFd_ >= 0) {
         close(lockFd_);
     }
+}
+
+// What SDL's start on a desktop would spend on services the game has no use for; set in the
+// game's own environment before SDL starts.
+static void SkipUnusedDesktopServices() {
+    // The game reads keys, never text: an empty compose table spares parsing the locale's
+    // (thousands of sequences, some 6 ms at every start) and holds no key back as the start of
+    // a sequence.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // SDL asks the session bus to keep the screen saver off, and for input methods. Where the
+    // session has none, libdbus would start one (dbus-launch) for the game alone, offering
+    // neither, outliving it, and costing 10 ms where dbus-launch is not even installed.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat bus;
+        const bool userBus = runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 &&
+                             S_ISSOCK(bus.st_mode);
+        if (!userBus) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);  // no bus answers it
+        }
+    }
+}
+
+bool LinuxBackend::StartVideo(const char* windowClass) {
+    SkipUnusedDesktopServices();
+    return SdlBackend::StartVideo(windowClass);
 }
 
 static const char* Shown(const char* value) { return value && *value ? value : "(not set)"; }

@@ -16,6 +16,7 @@ public:
 
     uint32_t TimeGetTime() override;
     void Sleep(uint32_t ms) override;
+    bool StartVideo(const char* windowClass) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
     void MessageBox(const char* textUtf8) override;
 

@@ -50,7 +50,9 @@ SoundDevice* OpenSdlSound() {
     if (output->id == 0) {
         CloseSoundDevice(device);
         delete output;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Left to SDL_Quit at the end: quitting the audio system waits for its ALSA driver's
+        // device watcher, which sleeps in steps of 100 ms, and here that wait would fall
+        // between the game's first clock reading and its first frame.
         return nullptr;
     }
     SDL_PauseAudioDevice(output->id, 0);

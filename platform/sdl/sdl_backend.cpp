@@ -11,6 +11,7 @@
 #include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
+#include "platform/sdl/frame_copy.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/window_keys.h"
@@ -27,6 +28,49 @@ FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int
     p.x = (outputWidth - p.w) / 2;
     p.y = (outputHeight - p.h) / 2;
     return p;
+}
+
+// The black around a frame that does not fill the surface: the bands above and below, and
+// beside it.
+static void FillOutside(SDL_Surface* surface, const FramePlacement& place) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, place.y},
+        {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+        {0, place.y, place.x, place.h},
+        {place.x + place.w, place.y, surface->w - place.x - place.w, place.h},
+    };
+    for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) {
+            SDL_FillRect(surface, &band, black);
+        }
+    }
+}
+
+void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch) {
+    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+    FillOutside(surface, place);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch / 4, place.scale, place.x, place.y);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
+                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
+        // Another screen format (16 bits, another order of colours): SDL converts.
+        SDL_Rect target{place.x, place.y, place.w, place.h};
+        if (place.scale == 1) {
+            SDL_BlitSurface(frame, nullptr, surface, &target);
+        } else {
+            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
+        }
+        SDL_FreeSurface(frame);
+    }
 }
 
 SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize, const char* displayDrivers)
@@ -76,14 +120,32 @@ bool SdlBackend::StartVideo(const char*) {
         return false;
     }
     videoStarted_ = true;
+    return true;
+}
+
+// The pads are started when the game first asks for its controller, or shows its window:
+// their enumeration (2 ms) then waits for the first frame's pacing instead of the window.
+void SdlBackend::StartPads() {
+    if (!videoStarted_ || padsStarted_) {
+        return;
+    }
+    padsStarted_ = true;
     // Without pads the keyboard plays alone. SDL reads SDL_GAMECONTROLLERCONFIG itself here.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) {
         pads_.OpenAttached();
     }
-    return true;
 }
 
 bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) {
+    // The game draws every pixel itself: the window only shows them, through the window
+    // system's own shared-memory image, without a GPU driver to load (on Mesa, GL with LLVM:
+    // 90 MiB and a tenth of a second). Asked for, SDL's accelerated renderer shows them
+    // instead and scales them on the GPU.
+    const char* asked = std::getenv(kAcceleratedVariable);
+    accelerated_ = asked && *asked && std::strcmp(asked, "0") != 0;
+    if (!accelerated_) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     // Pixels stay square and sharp at any size: nearest-neighbour scaling only.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // Never wait for the display's refresh: the frame cycle paces itself, so a fast screen
@@ -106,7 +168,7 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
         }
     }
     // No SDL_RENDERER_PRESENTVSYNC, for the same reason as the hint above.
-    renderer_ = useRenderer_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+    renderer_ = accelerated_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
         // The frame's alpha is not the screen's business: shown as opaque colour.
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -121,6 +183,7 @@ bool SdlBackend::CreateGameWindow(const char* captionUtf8, int x, int y, int wid
 }
 
 void SdlBackend::ShowGameWindow() {
+    StartPads();
     if (window_) {
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
@@ -247,6 +310,7 @@ bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
 }
 
 bool SdlBackend::OpenController() {
+    StartPads();
     if (!videoStarted_ || SDL_NumJoysticks() < 1) {
         return false;
     }
@@ -297,20 +361,8 @@ void SdlBackend::Present(const uint32_t* argb, int width, int height, int pitch)
     if (!surface) {
         return;
     }
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                                            pitch * 4, SDL_PIXELFORMAT_RGB888);
-    if (frame) {
-        const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
-        SDL_Rect target{place.x, place.y, place.w, place.h};
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        if (place.scale == 1) {
-            SDL_BlitSurface(frame, nullptr, surface, &target);
-        } else {
-            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
-        }
-        SDL_FreeSurface(frame);
-        SDL_UpdateWindowSurface(window_);
-    }
+    DrawFrameOnSurface(surface, argb, width, height, pitch);
+    SDL_UpdateWindowSurface(window_);
 }
 
 SoundDevice* SdlBackend::OpenSoundDevice() { return OpenSdlSound(); }

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/gamepad.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -26,6 +27,14 @@ struct FramePlacement {
     int x = 0, y = 0, w = 0, h = 0;
 };
 FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
+
+// Draws a frame into a window's surface as the window shows it: placed by PlaceFrame, each
+// pixel a block of whole pixels, black around it.
+void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch);
+
+// Set to anything but empty or 0, the window shows its frames through SDL's accelerated
+// renderer, which loads the GPU's driver.
+constexpr const char* kAcceleratedVariable = "PERUMIA_ACCELERATED";
 
 class SdlBackend : public Backend {
 public:
@@ -43,9 +52,6 @@ public:
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
 
-    // Draws straight into the window surface, as when no renderer can be made; before
-    // CreateGameWindow. For tests of that path.
-    void UseWindowSurface() { useRenderer_ = false; }
     // Window and fullscreen, switched by Alt+Enter; open for tests.
     void ToggleFullscreen();
     bool fullscreen() const;
@@ -62,19 +68,21 @@ protected:
     virtual std::string DisplaysTried() const = 0;
 
 private:
+    void StartPads();
     void PumpEvents();
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
     const char* displayDrivers_;
     bool videoStarted_ = false;
+    bool padsStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int windowWidth_ = 0, windowHeight_ = 0;
     int windowX_ = 0, windowY_ = 0;  // where the window stood before going fullscreen
     bool toggleEnterHeld_ = false;
-    bool useRenderer_ = true;
+    bool accelerated_ = false;
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
     MessageQueue queue_;

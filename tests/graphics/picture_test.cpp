@@ -1,6 +1,7 @@
 // Pictures: BMP decoding and its checks, and LoadTexture's colour key, alpha and resizing.
 #include <cstdlib>
 
+#include "graphics/ahead.h"
 #include "support.h"
 
 using gfxtest::BmpSpec;
@@ -342,4 +343,53 @@ TEST(Picture, GamePathsWithBackslashesLoad) {
     s.draw.LoadTexture(3, windows.c_str(), kOwnSize, kOwnSize, 0);
     EXPECT_NE(s.draw.textures[3].texture, nullptr);
     EXPECT_EQ(s.draw.textures[3].info.width, 2u);
+}
+
+// Pictures read ahead on a thread of their own reach their slots as their own loads would bring
+// them: the same texels and sizes, colour key and resizing included, a missing file leaving
+// its slot empty; a file not read ahead is read by its load, and none is taken twice.
+TEST(Picture, PicturesReadAheadLoadAsTheirOwnLoadsWould) {
+    const std::string keyed =
+        WriteFixture("ahead_keyed.bmp", MakeBmp(Direct(24, 6, 3, [](int i) { return i % 3 ? Colour(i) : 0x800080u; })));
+    const std::string resized = WriteFixture("ahead_small.bmp", MakeBmp(Paletted(8, 9, 4)));
+    const std::string later = WriteFixture("ahead_later.bmp", MakeBmp(Direct(32, 3, 2, Colour)));
+    const std::string missing = testing::TempDir() + "perumia_gfx_ahead_missing.bmp";
+    struct Load {
+        int slot;
+        const std::string& file;
+        uint32_t width, height, colorKey;
+    };
+    const Load loads[] = {
+        {1, keyed, kOwnSize, kOwnSize, 0xFF800080u},
+        {12, resized, 32, 16, 0},
+        {20, missing, kOwnSize, kOwnSize, 0},
+        {21, later, kOwnSize, kOwnSize, 0},
+    };
+    PicturesAhead ahead;
+    for (const Load& load : loads)
+        if (&load.file != &later) ahead.Add(load.file.c_str());
+    ahead.Start();
+    Scene early, plain;
+    early.draw.ahead = &ahead;
+    for (const Load& load : loads) {
+        early.draw.LoadTexture(load.slot, load.file.c_str(), load.width, load.height, load.colorKey);
+        plain.draw.LoadTexture(load.slot, load.file.c_str(), load.width, load.height, load.colorKey);
+    }
+    early.draw.ahead = nullptr;
+    for (const Load& load : loads) {
+        const TextureSlot& a = early.draw.textures[load.slot];
+        const TextureSlot& b = plain.draw.textures[load.slot];
+        EXPECT_EQ(a.info.width, b.info.width) << load.file;
+        EXPECT_EQ(a.info.height, b.info.height) << load.file;
+        ASSERT_EQ(a.texture == nullptr, b.texture == nullptr) << load.file;
+        if (!a.texture) continue;
+        EXPECT_EQ(a.texture->level0.width, b.texture->level0.width) << load.file;
+        EXPECT_EQ(a.texture->level0.color, b.texture->level0.color) << load.file;
+    }
+    EXPECT_EQ(early.draw.textures[20].texture, nullptr);
+    EXPECT_EQ(early.draw.textures[12].texture->level0.width, 32);
+    EXPECT_EQ(early.draw.textures[1].texture->level0.color[0], 0x00000000u);
+    platform::Image image;
+    bool loaded = false;
+    EXPECT_FALSE(ahead.Take(keyed.c_str(), image, loaded)) << "a picture taken twice";
 }

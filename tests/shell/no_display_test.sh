@@ -17,7 +17,7 @@ while grep -q "/tmp/.X11-unix/X$free\$" /proc/net/unix || [ -e "/tmp/.X$free-loc
 
 for display in unset ":$free"; do
     if [ "$display" = unset ]; then display_env=(-u DISPLAY); else display_env=("DISPLAY=$display"); fi
-    env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${display_env[@]}" XDG_RUNTIME_DIR="$work" ALSOFT_DRIVERS=null \
+    env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${display_env[@]}" XDG_RUNTIME_DIR="$work" \
         timeout 10 "$game" 2>"$work/game.err"
     code=$?
     [ "$code" -eq 124 ] && fail "DISPLAY $display: the game still ran after 10 s"

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -14,6 +16,7 @@
 
 #include "platform/audio.h"
 #include "platform/headless/headless.h"
+#include "sound/ahead.h"
 #include "sound/fixtures.h"
 #include "sound/sound.h"
 
@@ -101,6 +104,62 @@ TEST_F(Bank, WavIsTakenAndTheOggNeverOpened) {
     EXPECT_EQ(DecodeSoundFile(ogg.c_str(), decoded), S_OK);
     EXPECT_GT(read(watch, events, sizeof events), 0);
     close(watch);
+}
+
+// Decoded ahead on a thread of its own, each sound reaches its row as its own load would bring
+// it: the .wav where there is one (the .ogg beside it never opened), else the .ogg, with the same
+// buffer and the same samples; a sound not decoded ahead is decoded by its load.
+TEST_F(Bank, SoundsDecodedAheadLoadAsTheirOwnLoadsWould) {
+    const std::string change = PutWav("change", Mono16(Ramp(300, 5, 7)));
+    const auto unused = dir.path() / "data" / "change.ogg";
+    WriteOgg(unused, 2, 44100, 4000);
+    WriteOgg(dir.path() / "data" / "bgm.ogg", 2, 44100, 20000);
+    const std::string music = dir.Base("data\\bgm");
+    const std::string hit = PutWav("hit", Mono16(Ramp(100, 9, 3)));
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, unused.c_str(), IN_OPEN), 0);
+
+    SoundsAhead ahead;
+    ahead.Add(music.c_str());
+    ahead.Add(change.c_str());
+    ahead.Start();
+    sound->ahead = &ahead;
+    EXPECT_EQ(sound->LoadSound(kCueMusic, music.c_str()), S_OK);
+    EXPECT_EQ(sound->LoadSound(kCueChange, change.c_str()), S_OK);
+    EXPECT_EQ(sound->LoadSound(kCueHit, hit.c_str()), S_OK);
+    sound->ahead = nullptr;
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the Ogg Vorbis file beside the WAV was opened";
+    close(watch);
+    DecodedSound none;
+    platform::HRESULT result = S_OK;
+    EXPECT_FALSE(ahead.Take((music + ".ogg").c_str(), none, result)) << "a sound taken twice";
+
+    const std::pair<int, std::string> rows[] = {{kCueMusic, music}, {kCueChange, change}, {kCueHit, hit}};
+    std::vector<int16_t> played;
+    std::vector<uint32_t> bytes;
+    for (const auto& [row, name] : rows) {
+        bytes.push_back(platform::SoundBufferBytes(sound->buffers[row]));
+        sound->PlaySoundRow(row);
+        const std::vector<int16_t> out = Render(21000);
+        played.insert(played.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(bytes[1], 600u);
+    // The same files loaded again, each by its own load.
+    sound.reset();
+    sound = std::make_unique<Csound>();
+    std::vector<int16_t> loaded;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& [row, name] = rows[i];
+        ASSERT_EQ(sound->LoadSound(row, name.c_str()), S_OK);
+        EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[row]), bytes[i]) << name;
+        sound->PlaySoundRow(row);
+        const std::vector<int16_t> out = Render(21000);
+        loaded.insert(loaded.end(), out.begin(), out.end());
+    }
+    EXPECT_TRUE(played == loaded) << "the sounds decoded ahead play other samples";
+    EXPECT_GT(*std::max_element(played.begin(), played.end()), 4000);
 }
 
 TEST_F(Bank, NeitherFileLeavesTheRowEmpty) {

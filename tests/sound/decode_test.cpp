@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <ogg/ogg.h>
@@ -309,6 +310,40 @@ TEST(DecodeSamples, GoodFilesGiveTheDecodersOwnSamples) {
         EXPECT_TRUE(std::all_of(decoded.data + decoded.decoded, decoded.data + decoded.bytes,
                                 [](uint8_t b) { return b == 0; }))
             << file;
+        // Decoded in pieces at once, the same bytes (the long files are split, the others and
+        // the two links read straight through).
+        for (int parts : {2, 3, 4}) {
+            DecodedSound inParts;
+            ASSERT_EQ(DecodeSoundFileInParts(file.c_str(), inParts, parts), S_OK) << file << " in " << parts;
+            ASSERT_EQ(inParts.bytes, decoded.bytes) << file << " in " << parts;
+            ASSERT_EQ(inParts.decoded, decoded.decoded) << file << " in " << parts;
+            EXPECT_EQ(std::memcmp(inParts.data, decoded.data, decoded.bytes), 0) << file << " in " << parts;
+        }
+    }
+}
+
+// A stream with a damaged page in its middle (a hole there), and one cut short, decode in
+// pieces to what they decode to straight through.
+TEST(DecodeSamples, DamagedStreamsInPiecesGiveWhatTheyGiveStraightThrough) {
+    soundtest::TempDir dir;
+    std::vector<uint8_t> ogg = EncodeOgg(std::vector<double>(2 * 300000, 0.25), 2, 44100, 0.4f);
+    size_t middle = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); at += PageLength(ogg, at)) {
+        if (at < ogg.size() / 2) middle = at;
+    }
+    std::vector<uint8_t> damaged = ogg;
+    damaged[middle + PageLength(damaged, middle) - 5] ^= 0x5A;  // in the body: the checksum fails
+    const std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() * 3 / 4));
+    for (const auto& [name, bytes] : {std::pair{"damaged.ogg", damaged}, std::pair{"cut.ogg", cut}}) {
+        const auto path = dir.path() / name;
+        soundtest::WriteFile(path, bytes);
+        DecodedSound straight, inParts;
+        ASSERT_EQ(DecodeSoundFile(path.c_str(), straight), S_OK) << name;
+        ASSERT_EQ(DecodeSoundFileInParts(path.c_str(), inParts, 4), S_OK) << name;
+        EXPECT_LT(straight.decoded, 2u * 2 * 300000) << name << ": nothing was lost";
+        ASSERT_EQ(inParts.bytes, straight.bytes) << name;
+        ASSERT_EQ(inParts.decoded, straight.decoded) << name;
+        EXPECT_EQ(std::memcmp(inParts.data, straight.data, straight.bytes), 0) << name;
     }
 }
 

@@ -53,7 +53,7 @@ self.addEventListener('activate', (event) => {
 // The page from the host when it can be reached, so that a new build is played on the next
 // visit; from the cache when it cannot.
 async function page(request) {
-  const cached = caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }));
+  const cached = caches.match(request, { cacheName: CACHE, ignoreSearch: true });
   try {
     const response = await fetch(request);
     if (response.ok) return response;
@@ -65,9 +65,11 @@ async function page(request) {
   }
 }
 
-// Every other file from this build's cache, or else from the host.
+// Every other file from this build's cache, or else from the host. Looked up by name rather
+// than opened: a worker already replaced, answering a request sent to it before, would open its
+// deleted cache anew, empty, beside the new build's.
 async function file(request) {
-  const hit = await (await caches.open(CACHE)).match(request);
+  const hit = await caches.match(request, { cacheName: CACHE });
   return hit || fetch(request);
 }
 

@@ -1,5 +1,5 @@
-// Where the frame lands on screens of every size, and the real back end's present path and
-// fullscreen switch under SDL's dummy video driver.
+// Where the frame lands on screens of every size, the scaled copy into the window's pixels,
+// and the real back end's present path and fullscreen switch under SDL's dummy video driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/sdl/frame_copy.h"
 
 namespace {
 
@@ -39,6 +40,42 @@ TEST(PlaceFrame, TheLargestWholeFactorThatFitsCentredOnTheOutput) {
         EXPECT_EQ(p.y, c.want.y) << c.outW << "x" << c.outH;
         EXPECT_EQ(p.w, c.want.w) << c.outW << "x" << c.outH;
         EXPECT_EQ(p.h, c.want.h) << c.outW << "x" << c.outH;
+    }
+}
+
+// Every block of a small frame copied by each factor and at each place, against the pixel
+// the block shows: opaque, whole blocks only, and nothing written outside them.
+TEST(CopyFrameScaled, EachPixelBecomesAnOpaqueBlockAndNothingElseIsWritten) {
+    constexpr int kW = 5, kH = 3, kPitch = 7;
+    uint32_t frame[kH * kPitch];
+    for (int i = 0; i < kH * kPitch; ++i) frame[i] = static_cast<uint32_t>(i) * 0x01030507u;
+    struct Case {
+        int outW, outH, scale, x, y;
+    };
+    const Case cases[] = {
+        {5, 3, 1, 0, 0},     // the window itself
+        {20, 13, 2, 5, 3},   // doubled, centred
+        {23, 12, 3, 4, 1},   // three times
+        {26, 16, 4, 3, 2},   // four times
+        {41, 17, 7, 3, 2},   // a factor beyond the common ones
+        {3, 2, 1, -1, -1},   // a smaller window shows the middle
+        {9, 6, 2, -1, 1},    // a block cut at an edge is left out
+    };
+    for (const Case& c : cases) {
+        const uint32_t kUntouched = 0x12345678u;
+        std::vector<uint32_t> out(static_cast<size_t>(c.outW + 2) * c.outH, kUntouched);
+        platform::CopyFrameScaled(frame, kW, kH, kPitch, out.data(), c.outW, c.outH, c.outW + 2, c.scale, c.x, c.y);
+        for (int y = 0; y < c.outH; ++y) {
+            for (int x = 0; x < c.outW + 2; ++x) {
+                const int fx = (x - c.x) / c.scale, fy = (y - c.y) / c.scale;
+                const int blockLeft = c.x + fx * c.scale, blockTop = c.y + fy * c.scale;
+                const bool whole = x >= c.x && y >= c.y && fx < kW && fy < kH && blockLeft >= 0 && blockTop >= 0 &&
+                                   blockLeft + c.scale <= c.outW && blockTop + c.scale <= c.outH;
+                const uint32_t want = whole ? (frame[fy * kPitch + fx] | 0xFF000000u) : kUntouched;
+                ASSERT_EQ(out[static_cast<size_t>(y) * (c.outW + 2) + x], want)
+                    << "scale " << c.scale << " at (" << c.x << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+            }
+        }
     }
 }
 
@@ -99,18 +136,49 @@ void ExpectShown(platform::SdlBackend& backend, const std::vector<uint32_t>& fra
     }
 }
 
+// A screen of another format (16 bits here) gets the same picture, converted by SDL: the frame
+// doubled and centred, black around it.
+TEST(DrawFrameOnSurface, AnotherScreenFormatShowsTheSamePicture) {
+    const std::vector<uint32_t> frame = TestFrame();
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1290, 970, 16, SDL_PIXELFORMAT_RGB565);
+    ASSERT_NE(screen, nullptr);
+    SDL_FillRect(screen, nullptr, 0xFFFF);
+    platform::DrawFrameOnSurface(screen, frame.data(), 640, 480, 640);
+    int wrong = 0;
+    for (int y = 0; y < screen->h && wrong < 5; ++y) {
+        for (int x = 0; x < screen->w && wrong < 5; ++x) {
+            const int fx = x - 5, fy = y - 5;
+            const bool inside = fx >= 0 && fy >= 0 && fx < 1280 && fy < 960;
+            const uint32_t argb = inside ? frame[(fy / 2) * 640 + fx / 2] : 0;
+            const Uint32 want = SDL_MapRGB(screen->format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+            const Uint16 shown = static_cast<const Uint16*>(screen->pixels)[y * (screen->pitch / 2) + x];
+            if (shown != want) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << shown << ", wants " << want;
+                ++wrong;
+            }
+        }
+    }
+    SDL_FreeSurface(screen);
+}
+
 void Drain(platform::SdlBackend& backend) {
     platform::Message m;
     while (backend.PeekMessage(m)) {
     }
 }
 
+// The player's window (no variable set) and the accelerated renderer a player may ask for.
 class DummyVideo : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (!GetParam()) backend.UseWindowSurface();
+        if (GetParam()) {
+            setenv(platform::kAcceleratedVariable, "1", 1);
+        } else {
+            unsetenv(platform::kAcceleratedVariable);
+        }
     }
+    void TearDown() override { unsetenv(platform::kAcceleratedVariable); }
     platform::LinuxBackend backend{nullptr, 0};
 };
 
@@ -162,7 +230,7 @@ TEST_P(DummyVideo, ABiggerOutputScalesTheFrameByWholePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Present, DummyVideo, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Renderer" : "WindowSurface";
+                             return info.param ? "AcceleratedRenderer" : "WindowSurface";
                          });
 
 }  // namespace
