@@ -118,6 +118,24 @@ check_playfield() {  # SHOT
         || fail "no player in the middle"
 }
 
+# The game's window WIN stands at (160, 120), its client area 640 x 480.
+check_window_place() {  # WIN
+    local geometry
+    geometry="$(xdotool getwindowgeometry "$1")"
+    echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
+    echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+}
+
+# With the keyboard on the game's window, walks right for a moment from the screenshot START:
+# the player's sprite moves off the middle. The screenshot after is left in WALKED.
+check_walk() {  # START WALKED
+    xdotool keydown Right; sleep 0.4; xdotool keyup Right
+    sleep 0.2
+    import -window root -crop 640x480+160+120 +repage "$2"
+    cmp -s <(convert "$1" -crop 32x32+304+224 rgb:-) <(convert "$2" -crop 32x32+304+224 rgb:-) \
+        && fail "the player did not move with the Right key"
+}
+
 # A press held across a few frames, as a player's is.
 tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 

@@ -33,21 +33,14 @@ done
 first=$!
 win="$(find_window "$first" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window with the game's caption"; exit 1; }
-geometry="$(xdotool getwindowgeometry "$win")"
-echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
-echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+check_window_place "$win"
 check_icon "$win" "$build/data/perumia.png" 1026
 xdotool windowfocus --sync "$win"
 sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
 check_playfield "$work/start.png"
 
-# Walk right for a moment: the player's sprite moves off the middle.
-xdotool keydown Right; sleep 0.4; xdotool keyup Right
-sleep 0.2
-import -window root -crop 640x480+160+120 +repage "$work/walked.png"
-cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/walked.png" -crop 32x32+304+224 rgb:-) \
-    && fail "the player did not move with the Right key"
+check_walk "$work/start.png" "$work/walked.png"
 
 # A second copy refuses to start with its message in a box, and leaves the first running.
 "$game" >"$work/second.out" 2>"$work/second.err" &

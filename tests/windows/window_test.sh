@@ -70,9 +70,7 @@ focus_game() {  # WIN
 first=$!
 win="$(find_window "$first" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window with the game's caption"; exit 1; }
-geometry="$(xdotool getwindowgeometry "$win")"
-echo "$geometry" | grep -q "Position: 160,120" || fail "window not at (160, 120): $geometry"
-echo "$geometry" | grep -q "Geometry: 640x480" || fail "client area not 640 x 480: $geometry"
+check_window_place "$win"
 # (A console program's lines end in CR LF on Windows.)
 found="$(run "$find_window_exe" marune_project 'ぺるみあ' | tr -d '\r')"
 [ "${found%% keys=*}" = "640x480+160+120 drops=yes" ] ||
@@ -84,11 +82,7 @@ sleep 1
 import -window root -crop 640x480+160+120 +repage "$work/start.png"
 check_playfield "$work/start.png"
 
-xdotool keydown Right; sleep 0.4; xdotool keyup Right
-sleep 0.2
-import -window root -crop 640x480+160+120 +repage "$work/walked.png"
-cmp -s <(convert "$work/start.png" -crop 32x32+304+224 rgb:-) <(convert "$work/walked.png" -crop 32x32+304+224 rgb:-) \
-    && fail "the player did not move with the Right key"
+check_walk "$work/start.png" "$work/walked.png"
 
 # --- a second copy: the system's message box, exit 0, the first untouched ---
 "${game_command[@]}" 2>"$work/second.err" &

@@ -30,10 +30,15 @@ perumia_test(platform/windows perumia_platform_windows)
 # It opens windows on the run's screen: never while the game's window test has it.
 set_tests_properties(wine_platform_windows PROPERTIES RESOURCE_LOCK wine_screen)
 
+# A small Windows program of the tests' own, tests/windows/NAME.cpp.
+function(perumia_wine_tool name)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/windows/${name}.cpp)
+  target_link_libraries(${name} PRIVATE perumia_platform)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
 # The command line, the executable's folder and the working folder with Japanese names.
-add_executable(print_arguments ${CMAKE_CURRENT_SOURCE_DIR}/windows/print_arguments.cpp)
-target_link_libraries(print_arguments PRIVATE perumia_platform)
-set_target_properties(print_arguments PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+perumia_wine_tool(print_arguments)
 add_test(NAME wine_utf8_names
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/arguments_test.sh ${wine} ${wine_prefix}
                  $<TARGET_FILE:print_arguments> $<TARGET_FILE:test_platform_file>)
@@ -61,9 +66,7 @@ add_test(NAME wine_zip
 set_tests_properties(wine_zip PROPERTIES FIXTURES_REQUIRED wine)
 
 # The game in its window, on the run's screen.
-add_executable(find_window ${CMAKE_CURRENT_SOURCE_DIR}/windows/find_window.cpp)
-target_link_libraries(find_window PRIVATE perumia_platform)
-set_target_properties(find_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+perumia_wine_tool(find_window)
 add_test(NAME wine_window
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh ${wine} ${wine_prefix}
                  $<TARGET_FILE:perumia> $<TARGET_FILE:perumia-headless> $<TARGET_FILE:find_window>
