@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html, the
 # page's script, the game's perumia.js, perumia.wasm and perumia.data, the face the page draws
-# the game's Japanese texts with (ja.woff), the web app manifest with its icons (the game's own
-# icon, by whole pixels) and the service worker that keeps the site for playing offline. Static
-# files only: it works from any static host, with no special headers.
+# the game's Japanese texts with (ja.woff), the licences of the two faces the site carries, the
+# web app manifest with its icons (the game's own icon, by whole pixels) and the service worker
+# that keeps the site for playing offline. Static files only: it works from any static host,
+# with no special headers.
 #
 # The build's version is a digest of all of them. The page asks for every file by it
 # (NAME?v=VERSION) and the service worker keeps each version in a cache of its own, so a new
@@ -20,11 +21,17 @@ for f in perumia.js perumia.wasm perumia.data data/perumia.png; do
 done
 command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert (Debian package imagemagick)" >&2; exit 1; }
 command -v pyftsubset >/dev/null || { echo "$0: needs fonttools' pyftsubset (Debian package fonttools)" >&2; exit 1; }
-ja_face="$(fc-match -f '%{file}' 'IPAGothic:lang=ja')"
-case "$(fc-match -f '%{family}' 'IPAGothic:lang=ja')" in
-  IPAGothic*) ;;
-  *) echo "$0: packs the Japanese glyphs from IPAGothic: install fonts-ipafont-gothic" >&2; exit 1 ;;
+# The Japanese face is M PLUS 1 (fonts-mplus), under the SIL Open Font License, which lets a
+# subset of it travel with the site beside that licence.
+ja_face="$(fc-match -f '%{file}' 'M PLUS 1:style=Regular')"
+case "$(fc-match -f '%{family}' 'M PLUS 1:style=Regular')" in
+  "M PLUS 1"*) ;;
+  *) echo "$0: packs the Japanese glyphs from M PLUS 1: install fonts-mplus" >&2; exit 1 ;;
 esac
+licences=(/usr/share/doc/fonts-dejavu-core/copyright /usr/share/doc/fonts-mplus/copyright)
+for f in "${licences[@]}"; do
+  [ -f "$f" ] || { echo "$0: the site carries its faces' licences: $f is missing" >&2; exit 1; }
+done
 
 www="$build/www"
 rm -rf "$www.new"
@@ -38,15 +45,21 @@ for size in 192 512; do
 done
 
 # The game's texts beyond ASCII (its caption, its messages: the string literals of its sources)
-# on a machine with no Japanese font: their glyphs alone, a few kilobytes, cut from IPAGothic.
+# on a machine with no Japanese font: their glyphs alone, a few kilobytes, cut from M PLUS 1.
 ja_text="$(sed 's|//.*||' shell/*.cpp game/*.cpp app/*.cpp graphics/*.cpp | grep -o '"[^"]*"' |
   LC_ALL=C.UTF-8 grep -oP '[^\x00-\x7F]' | sort -u | tr -d '\n')"
 [ -n "$ja_text" ] || { echo "$0: found none of the game's Japanese texts" >&2; exit 1; }
 pyftsubset "$ja_face" --text="$ja_text" --no-hinting --flavor=woff --output-file="$www.new/ja.woff"
+# DejaVu Sans Mono travels packed in perumia.data, M PLUS 1's glyphs in ja.woff; each licence
+# asks to go along with the face.
+cp "${licences[0]}" "$www.new/DejaVuSansMono-licence.txt"
+cp "${licences[1]}" "$www.new/MPLUS1-licence.txt"
 
 # Every file the service worker keeps besides the page, in the order the page wants them.
-kept=(page.js perumia.js perumia.wasm perumia.data ja.woff manifest.webmanifest icon-192.png icon-512.png)
+kept=(page.js perumia.js perumia.wasm perumia.data ja.woff manifest.webmanifest icon-192.png icon-512.png
+  DejaVuSansMono-licence.txt MPLUS1-licence.txt)
 version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data ja.woff icon-192.png icon-512.png \
+  DejaVuSansMono-licence.txt MPLUS1-licence.txt \
   "$OLDPWD/$site_src/index.html" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
   sha256sum | cut -c1-16)"
 sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manifest.webmanifest"

@@ -18,7 +18,7 @@ esac
 # there (Debian's nodejs package would conflict with one installed from elsewhere). fc-match
 # finds the face that is packed with the data, and the Japanese face whose few glyphs the site
 # carries, which fonttools' pyftsubset cuts out.
-packages=(emscripten fontconfig fonts-ipafont-gothic fonttools)
+packages=(emscripten fontconfig fonts-mplus fonttools)
 command -v node >/dev/null || packages+=(nodejs)
 bash scripts/setup.sh "${packages[@]}"
 jobs="${JOBS:-$(nproc)}"
