@@ -169,7 +169,10 @@ for name in "${libs[@]}"; do
       build libsdl2 "${src[libsdl2]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
       ;;
     libsamplerate)
-      build libsamplerate "${src[libsamplerate]}" -DLIBSAMPLERATE_EXAMPLES=OFF -DBUILD_TESTING=OFF
+      # The mixer converts with the medium converter alone: the best one's tables (1.3 MB of
+      # floats) would more than double the browser build's WebAssembly.
+      build libsamplerate "${src[libsamplerate]}" -DLIBSAMPLERATE_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+        -DLIBSAMPLERATE_ENABLE_SINC_BEST_CONVERTER=OFF -DLIBSAMPLERATE_ENABLE_SINC_FAST_CONVERTER=OFF
       ;;
     googletest)
       build googletest "${src[googletest]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

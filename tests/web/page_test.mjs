@@ -3,9 +3,11 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { gzipSync } from 'node:zlib';
 
 import { launch, nativeStartFrame, openTab, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
@@ -36,6 +38,19 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
+});
+
+// What a player's first visit costs: every file of the site, gzipped as a static host sends it.
+const kSiteBudget = 2.5e6;
+
+describe('the site', () => {
+  test('its files, gzipped, stay within 2.5 MB', () => {
+    const sizes = Object.fromEntries(readdirSync(siteDir).map(
+      (name) => [name, gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length]));
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    console.log(`# the site gzipped: ${total} bytes`);
+    assert.ok(total <= kSiteBudget, `${total} bytes gzipped: ${JSON.stringify(sizes)}`);
+  });
 });
 
 describe('the game in the page', { concurrency: false }, () => {
