@@ -63,7 +63,9 @@ case "$kind" in
       { echo "$0: needs x86_64-w64-mingw32-g++-posix (Debian package g++-mingw-w64-x86-64-posix)" >&2; exit 1; }
     wrap=()
     cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
-    flags="-O2"
+    # SDL names its source files in messages (__FILE__): the build folder's path would travel in
+    # the program, and two clones would make different bytes.
+    flags="-O2 -ffile-prefix-map=$deps/src=src"
     ;;
   fuzz)
     command -v clang >/dev/null || { echo "$0: needs clang" >&2; exit 1; }

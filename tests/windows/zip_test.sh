@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The zip as a player gets it: one folder perumia/ with the two programs, 64-bit and stripped,
-# the game a window program and the runner a console one, neither needing a DLL but Windows'
-# own (Wine's stand-ins for them, in the prefix's system32), no DLL beside them, and the data
-# with the packed face. Unpacked into a folder of a Japanese name with a space, its runner plays
-# a golden game to the golden log, and draws its first frames as the Linux runner does.
+# the game a window program and the runner a console one, naming no folder they were built in,
+# neither needing a DLL but Windows' own (Wine's stand-ins for them, in the prefix's system32),
+# no DLL beside them, and the data with the packed face. Unpacked into a folder of a Japanese
+# name with a space, its runner plays a golden game to the golden log, and draws its first
+# frames as the Linux runner does.
 # Usage: zip_test.sh WINE_SH PREFIX ZIP LINUX_HEADLESS
 set -u
 wine_sh="$1" prefix="$2" zip="$3" linux="$4"
@@ -27,6 +28,9 @@ dlls="$(cd "$folder" && find . -iname '*.dll')"
 [ "$(ls "$folder")" = perumia ] || fail "the zip unpacks to more than perumia/: $(ls "$folder")"
 
 system32="$(cd "$prefix" && pwd)/drive_c/windows/system32"
+# The folders it was built in, which a program built elsewhere would not carry.
+build_folder="$(cd "$(dirname "$zip")" && pwd)"
+source_folder="$(cd "$(dirname "$0")/../.." && pwd)"
 for program in perumia.exe:2 perumia-headless.exe:3; do
     exe="$game/${program%%:*}"
     headers="$("$objdump" -p "$exe")"
@@ -35,6 +39,7 @@ for program in perumia.exe:2 perumia-headless.exe:3; do
         fail "$exe: $(grep '^Subsystem' <<<"$headers"), not subsystem ${program##*:}"
     "$objdump" -h "$exe" | grep -q '\.debug' && fail "$exe carries debugging sections"
     "$objdump" -t "$exe" | grep -q '^\[' && fail "$exe carries its symbols"
+    grep -qaF -e "$build_folder" -e "$source_folder" "$exe" && fail "$exe names the folder it was built in"
     for dll in $(awk '/DLL Name:/ {print $3}' <<<"$headers"); do
         [ -f "$system32/${dll,,}" ] || fail "$exe needs $dll, which Windows does not have"
     done
