@@ -39,7 +39,10 @@ for program in perumia.exe:2 perumia-headless.exe:3; do
         fail "$exe: $(grep '^Subsystem' <<<"$headers"), not subsystem ${program##*:}"
     "$objdump" -h "$exe" | grep -q '\.debug' && fail "$exe carries debugging sections"
     "$objdump" -t "$exe" | grep -q '^\[' && fail "$exe carries its symbols"
-    grep -qaF -e "$build_folder" -e "$source_folder" "$exe" && fail "$exe names the folder it was built in"
+    # A path stands at the start of a string; a short folder such as /src also ends inside others.
+    strings -a "$exe" | awk -v b="$build_folder/" -v s="$source_folder/" \
+        'index($0, b) == 1 || index($0, s) == 1 { named = 1 } END { exit !named }' &&
+        fail "$exe names the folder it was built in"
     for dll in $(awk '/DLL Name:/ {print $3}' <<<"$headers"); do
         [ -f "$system32/${dll,,}" ] || fail "$exe needs $dll, which Windows does not have"
     done
