@@ -4,7 +4,7 @@
 #include "graphics/ahead.h"
 #include "support.h"
 
-using gfxtest::BmpSpec;
+using gfxtest::BmpRecipe;
 using gfxtest::MakeBmp;
 using gfxtest::Scene;
 using gfxtest::WriteFixture;
@@ -14,8 +14,8 @@ namespace {
 const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
                                         0x123456, 0x800080, 0xABCDEF};
 
-BmpSpec Paletted(int bpp, int width, int height) {
-    BmpSpec s;
+BmpRecipe Paletted(int bpp, int width, int height) {
+    BmpRecipe s;
     s.width = width;
     s.height = height;
     s.bpp = bpp;
@@ -24,8 +24,8 @@ BmpSpec Paletted(int bpp, int width, int height) {
     return s;
 }
 
-BmpSpec Direct(int bpp, int width, int height, uint32_t (*pixel)(int i)) {
-    BmpSpec s;
+BmpRecipe Direct(int bpp, int width, int height, uint32_t (*pixel)(int i)) {
+    BmpRecipe s;
     s.width = width;
     s.height = height;
     s.bpp = bpp;
@@ -39,7 +39,7 @@ uint32_t Colour(int i) { return uint32_t(i) * 0x0103050Bu & 0x00FFFFFFu; }
 
 struct DecodeCase {
     const char* name;
-    BmpSpec spec;
+    BmpRecipe recipe;
     bool keepsAlpha;
 };
 
@@ -53,20 +53,20 @@ TEST(Picture, DecodesEveryDepthTheGameUses) {
         {"32 bits without alpha", Direct(32, 4, 3, Colour), false},
     };
     for (const DecodeCase& c : cases) {
-        std::string path = WriteFixture("decode.bmp", MakeBmp(c.spec));
+        std::string path = WriteFixture("decode.bmp", MakeBmp(c.recipe));
         platform::Image image;
         ASSERT_TRUE(platform::LoadBmp(path.c_str(), image)) << c.name;
-        ASSERT_EQ(image.width, c.spec.width);
-        ASSERT_EQ(image.height, c.spec.height);
-        for (size_t i = 0; i < c.spec.pixels.size(); ++i) {
-            uint32_t p = c.spec.pixels[i];
-            uint32_t rgb = c.spec.bpp <= 8 ? c.spec.palette[p] : p & 0x00FFFFFFu;
+        ASSERT_EQ(image.width, c.recipe.width);
+        ASSERT_EQ(image.height, c.recipe.height);
+        for (size_t i = 0; i < c.recipe.pixels.size(); ++i) {
+            uint32_t p = c.recipe.pixels[i];
+            uint32_t rgb = c.recipe.bpp <= 8 ? c.recipe.palette[p] : p & 0x00FFFFFFu;
             uint32_t alpha = c.keepsAlpha ? p & 0xFF000000u : 0xFF000000u;
             ASSERT_EQ(image.pixels[i], alpha | rgb) << c.name << " pixel " << i;
         }
     }
     // Rows stored top row first read the same.
-    BmpSpec topDown = Direct(24, 3, 4, Colour);
+    BmpRecipe topDown = Direct(24, 3, 4, Colour);
     topDown.topDown = true;
     platform::Image image;
     ASSERT_TRUE(platform::LoadBmp(WriteFixture("topdown.bmp", MakeBmp(topDown)).c_str(), image));
@@ -241,11 +241,11 @@ TEST(Picture, RejectsBrokenAndLyingFiles) {
         gfxtest::Patch32(b, at, value);
         return b;
     };
-    BmpSpec pastPalette = Paletted(8, 4, 4);
+    BmpRecipe pastPalette = Paletted(8, 4, 4);
     pastPalette.palette.resize(4);
     pastPalette.pixels.assign(16, 1);
     pastPalette.pixels[9] = 6;
-    BmpSpec oneColour = Paletted(1, 8, 2);
+    BmpRecipe oneColour = Paletted(1, 8, 2);
     oneColour.palette.resize(1);
     oneColour.pixels.assign(16, 0);
     oneColour.pixels[15] = 1;
@@ -286,8 +286,8 @@ TEST(Picture, RejectsBrokenAndLyingFiles) {
 
 TEST(Picture, ColourKeyTurnsExactMatchesTransparent) {
     // 0x800080 is keyed; 0x800081 is not.
-    BmpSpec spec = Direct(24, 4, 2, [](int i) { return i % 2 == 0 ? 0x800080u : 0x800081u; });
-    std::string path = WriteFixture("keyed.bmp", MakeBmp(spec));
+    BmpRecipe recipe = Direct(24, 4, 2, [](int i) { return i % 2 == 0 ? 0x800080u : 0x800081u; });
+    std::string path = WriteFixture("keyed.bmp", MakeBmp(recipe));
     Scene s;
     s.draw.LoadTexture(1, path.c_str(), kOwnSize, kOwnSize, 0xFF800080u);
     ASSERT_NE(s.draw.textures[1].texture, nullptr);
@@ -303,7 +303,7 @@ TEST(Picture, ColourKeyTurnsExactMatchesTransparent) {
     EXPECT_EQ(s.At(12, 11), 0xFF00FF00u);
 
     // A picture with its own alpha: the key must match alpha too.
-    BmpSpec alpha = Direct(32, 2, 1, [](int i) { return i == 0 ? 0x80800080u : 0xFF800080u; });
+    BmpRecipe alpha = Direct(32, 2, 1, [](int i) { return i == 0 ? 0x80800080u : 0xFF800080u; });
     s.draw.LoadTexture(2, WriteFixture("keyed32.bmp", MakeBmp(alpha)).c_str(), kOwnSize, kOwnSize, 0xFF800080u);
     ASSERT_NE(s.draw.textures[2].texture, nullptr);
     EXPECT_EQ(s.draw.textures[2].texture->level0.color[0], 0x80800080u);
@@ -313,8 +313,8 @@ TEST(Picture, ColourKeyTurnsExactMatchesTransparent) {
 // A picture stored at another size keeps its own size in info, so a quad of the picture's
 // size still shows it pixel for pixel.
 TEST(Picture, RequestedSizeResamplesButCoordinatesKeepTheFileSize) {
-    BmpSpec spec = Direct(24, 16, 8, Colour);
-    std::string path = WriteFixture("small.bmp", MakeBmp(spec));
+    BmpRecipe recipe = Direct(24, 16, 8, Colour);
+    std::string path = WriteFixture("small.bmp", MakeBmp(recipe));
     Scene s;
     s.draw.LoadTexture(12, path.c_str(), 32, 32, 0);
     ASSERT_NE(s.draw.textures[12].texture, nullptr);

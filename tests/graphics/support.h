@@ -45,7 +45,7 @@ inline int TexelY(uint32_t c) { return int(c & 0xFF); }
 
 // A BMP file as bytes. Pixels are given top row first: palette indices for 1, 4 and 8 bits,
 // 0xAARRGGBB for 24 bits (alpha dropped) and 32 bits (alpha written as the fourth byte).
-struct BmpSpec {
+struct BmpRecipe {
     int width = 0;
     int height = 0;
     int bpp = 24;
@@ -68,7 +68,7 @@ inline void Patch32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpRecipe& s) {
     const size_t stride = (size_t(s.width) * s.bpp + 31) / 32 * 4;
     const uint32_t offset = 14 + 40 + uint32_t(s.palette.size()) * 4;
     std::vector<uint8_t> b;

@@ -26,7 +26,7 @@ using platform::E_FAIL;
 using platform::S_OK;
 using soundtest::MakeWav;
 using soundtest::Pcm16;
-using soundtest::WavSpec;
+using soundtest::WavRecipe;
 using soundtest::WriteFile;
 using soundtest::WriteOgg;
 
@@ -60,8 +60,8 @@ protected:
         return out;
     }
     // Writes a WAV of the given samples as <folder>/data/<name>.wav; returns the game's base name.
-    std::string PutWav(const std::string& name, const WavSpec& spec) {
-        WriteFile(dir.path() / "data" / (name + ".wav"), MakeWav(spec));
+    std::string PutWav(const std::string& name, const WavRecipe& recipe) {
+        WriteFile(dir.path() / "data" / (name + ".wav"), MakeWav(recipe));
         return dir.Base("data\\" + name);
     }
 
@@ -70,10 +70,10 @@ protected:
     std::unique_ptr<Csound> sound;
 };
 
-WavSpec Mono16(const std::vector<int16_t>& samples) {
-    WavSpec spec;
-    spec.samples = Pcm16(samples);
-    return spec;
+WavRecipe Mono16(const std::vector<int16_t>& samples) {
+    WavRecipe recipe;
+    recipe.samples = Pcm16(samples);
+    return recipe;
 }
 
 TEST_F(Bank, OggOnlyLoadsFromTheSecondName) {
@@ -227,11 +227,11 @@ TEST_F(Bank, OggBufferIsTwiceSamplesTimesChannelsPlusSpare) {
 TEST_F(Bank, PlainWavHoldsExactlyItsSampleBytes) {
     std::vector<uint8_t> samples(1000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7 + 3);
-    WavSpec spec;
-    spec.channels = 2;
-    spec.samples = samples;
-    const std::string base = PutWav("plain", spec);
-    const std::vector<uint8_t> file = MakeWav(spec);
+    WavRecipe recipe;
+    recipe.channels = 2;
+    recipe.samples = samples;
+    const std::string base = PutWav("plain", recipe);
+    const std::vector<uint8_t> file = MakeWav(recipe);
     ASSERT_EQ(file.size(), 44u + samples.size());
 
     DecodedSound decoded;
@@ -251,13 +251,13 @@ TEST_F(Bank, BlockAlignAndAverageRateAreRecomputed) {
     };
     for (const Case& c : {Case{2, 16, 22050, 4, 88200}, Case{1, 8, 11025, 1, 11025}, Case{1, 16, 48000, 2, 96000},
                           Case{2, 8, 8000, 2, 16000}}) {
-        WavSpec spec;
-        spec.channels = c.channels;
-        spec.bits = c.bits;
-        spec.rate = c.rate;
-        spec.junk = 0xAB;
-        spec.samples.assign(64, 0x80);
-        const std::string base = PutWav("fmt", spec);
+        WavRecipe recipe;
+        recipe.channels = c.channels;
+        recipe.bits = c.bits;
+        recipe.rate = c.rate;
+        recipe.junk = 0xAB;
+        recipe.samples.assign(64, 0x80);
+        const std::string base = PutWav("fmt", recipe);
         DecodedSound decoded;
         ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK);
         EXPECT_EQ(decoded.format.channels, c.channels);
@@ -269,23 +269,23 @@ TEST_F(Bank, BlockAlignAndAverageRateAreRecomputed) {
 }
 
 TEST_F(Bank, ChunksBeforeTheDataArePassedOver) {
-    WavSpec spec = Mono16(Ramp(20, -100, 10));
+    WavRecipe recipe = Mono16(Ramp(20, -100, 10));
     const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'x', 'y', 'z', 'w'};
-    spec.between.assign(list, list + sizeof list);
-    const std::string base = PutWav("list", spec);
+    recipe.between.assign(list, list + sizeof list);
+    const std::string base = PutWav("list", recipe);
     DecodedSound decoded;
     ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK);
     ASSERT_EQ(decoded.bytes, 40u);
-    EXPECT_TRUE(std::equal(decoded.data, decoded.data + 40, spec.samples.begin()));
+    EXPECT_TRUE(std::equal(decoded.data, decoded.data + 40, recipe.samples.begin()));
 }
 
 TEST_F(Bank, AnnouncedSizeBeyondTheFileIsCutToWhatItHolds) {
     for (int64_t announced : {int64_t{101}, int64_t{1000000000}, int64_t{0xFFFFFFFF}}) {
-        WavSpec spec;
-        spec.bits = 8;
-        spec.samples.assign(100, 0x90);
-        spec.announced = announced;
-        const std::string base = PutWav("liar", spec);
+        WavRecipe recipe;
+        recipe.bits = 8;
+        recipe.samples.assign(100, 0x90);
+        recipe.announced = announced;
+        const std::string base = PutWav("liar", recipe);
         DecodedSound decoded;
         ASSERT_EQ(DecodeSoundFile((base + ".wav").c_str(), decoded), S_OK) << announced;
         EXPECT_EQ(decoded.bytes, 100u);
@@ -297,11 +297,11 @@ TEST_F(Bank, AnnouncedSizeBeyondTheFileIsCutToWhatItHolds) {
 
 TEST_F(Bank, DamagedOrUnplayableFilesFail) {
     const std::vector<uint8_t> good = MakeWav(Mono16(Ramp(50, 0, 1)));
-    auto with = [](WavSpec spec, auto change) {
-        change(spec);
-        return MakeWav(spec);
+    auto with = [](WavRecipe recipe, auto change) {
+        change(recipe);
+        return MakeWav(recipe);
     };
-    const WavSpec base = Mono16(Ramp(50, 0, 1));
+    const WavRecipe base = Mono16(Ramp(50, 0, 1));
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -314,11 +314,11 @@ TEST_F(Bank, DamagedOrUnplayableFilesFail) {
         {"header ends before the scan", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
         {"no 'ta' pair", noPair},
         {"size cut short", std::vector<uint8_t>(good.begin(), good.begin() + 42)},
-        {"0 channels", with(base, [](WavSpec& s) { s.channels = 0; })},
-        {"3 channels", with(base, [](WavSpec& s) { s.channels = 3; })},
-        {"rate 0", with(base, [](WavSpec& s) { s.rate = 0; })},
-        {"12 bits", with(base, [](WavSpec& s) { s.bits = 12; })},
-        {"24 bits", with(base, [](WavSpec& s) { s.bits = 24; })},
+        {"0 channels", with(base, [](WavRecipe& s) { s.channels = 0; })},
+        {"3 channels", with(base, [](WavRecipe& s) { s.channels = 3; })},
+        {"rate 0", with(base, [](WavRecipe& s) { s.rate = 0; })},
+        {"12 bits", with(base, [](WavRecipe& s) { s.bits = 12; })},
+        {"24 bits", with(base, [](WavRecipe& s) { s.bits = 24; })},
     };
     for (const Case& c : cases) {
         WriteFile(dir.path() / "bad.wav", c.bytes);
@@ -339,7 +339,7 @@ TEST_F(Bank, DamagedOrUnplayableFilesFail) {
     }
 
     // A data chunk of no bytes decodes, but no buffer holds nothing.
-    const std::string empty = PutWav("empty", WavSpec{});
+    const std::string empty = PutWav("empty", WavRecipe{});
     DecodedSound decoded;
     EXPECT_EQ(DecodeSoundFile((empty + ".wav").c_str(), decoded), S_OK);
     EXPECT_EQ(decoded.bytes, 0u);
@@ -349,11 +349,11 @@ TEST_F(Bank, DamagedOrUnplayableFilesFail) {
 // A sound file as large as any the game takes is read; one byte more and it is refused
 // unread, whatever it holds (the files are sparse: their ends are holes).
 TEST_F(Bank, AFileLargerThanAnySoundIsRefused) {
-    WavSpec spec;
-    spec.samples.assign(1000, 0x42);
+    WavRecipe recipe;
+    recipe.samples.assign(1000, 0x42);
     const auto wav = dir.path() / "long.wav";
     const auto ogg = dir.path() / "long.ogg";
-    WriteFile(wav, MakeWav(spec));
+    WriteFile(wav, MakeWav(recipe));
     WriteOgg(ogg, 1, 22050, 4410);
     for (const auto& path : {wav, ogg}) {
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxSoundFileBytes + 1)), 0);
@@ -422,11 +422,11 @@ TEST_F(Bank, StereoAndEightBitPlayAsTheyAre) {
         stereo.push_back(static_cast<int16_t>(i * 50));
         stereo.push_back(static_cast<int16_t>(-i * 70));
     }
-    WavSpec wide;
+    WavRecipe wide;
     wide.channels = 2;
     wide.samples = Pcm16(stereo);
     ASSERT_EQ(sound->LoadSound(1, PutWav("stereo", wide).c_str()), S_OK);
-    WavSpec byte;
+    WavRecipe byte;
     byte.bits = 8;
     for (int i = 0; i < 256; ++i) byte.samples.push_back(static_cast<uint8_t>(i));
     ASSERT_EQ(sound->LoadSound(2, PutWav("byte", byte).c_str()), S_OK);
@@ -458,9 +458,9 @@ TEST_F(Bank, VoicesShareTheDataAndPlayOnTheirOwn) {
 TEST_F(Bank, AnotherRatePlaysConvertedToTheMixRate) {
     std::vector<int16_t> tone;
     for (int i = 0; i < 4800; ++i) tone.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05)));
-    WavSpec spec = Mono16(tone);
-    spec.rate = 48000;
-    ASSERT_EQ(sound->LoadSound(kCueChange, PutWav("change48", spec).c_str()), S_OK);
+    WavRecipe recipe = Mono16(tone);
+    recipe.rate = 48000;
+    ASSERT_EQ(sound->LoadSound(kCueChange, PutWav("change48", recipe).c_str()), S_OK);
     EXPECT_EQ(platform::SoundBufferBytes(sound->buffers[kCueChange]), 9600u);
     sound->PlaySoundRow(kCueChange);
     platform::SoundVoice* voice = sound->voices[kCueChange][0];

@@ -17,16 +17,16 @@ void Patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
 }
 }  // namespace
 
-// The writer's own file, then what the spec changes in it.
-std::vector<uint8_t> MakeWav(const WavSpec& spec) {
-    const uint32_t size = spec.announced < 0 ? static_cast<uint32_t>(spec.samples.size())
-                                             : static_cast<uint32_t>(spec.announced);
+// The writer's own file, then what the recipe changes in it.
+std::vector<uint8_t> MakeWav(const WavRecipe& recipe) {
+    const uint32_t size = recipe.announced < 0 ? static_cast<uint32_t>(recipe.samples.size())
+                                             : static_cast<uint32_t>(recipe.announced);
     std::vector<uint8_t> out;
-    AppendWavHeader(out, spec.channels, spec.rate, spec.bits, size);
-    out.insert(out.begin() + kWavDataChunk, spec.between.begin(), spec.between.end());
-    Patch32(out, 4, static_cast<uint32_t>(36 + spec.between.size() + spec.samples.size()));
-    if (spec.junk) std::fill(out.begin() + 28, out.begin() + 34, *spec.junk);  // average rate, block align
-    out.insert(out.end(), spec.samples.begin(), spec.samples.end());
+    AppendWavHeader(out, recipe.channels, recipe.rate, recipe.bits, size);
+    out.insert(out.begin() + kWavDataChunk, recipe.between.begin(), recipe.between.end());
+    Patch32(out, 4, static_cast<uint32_t>(36 + recipe.between.size() + recipe.samples.size()));
+    if (recipe.junk) std::fill(out.begin() + 28, out.begin() + 34, *recipe.junk);  // average rate, block align
+    out.insert(out.end(), recipe.samples.begin(), recipe.samples.end());
     return out;
 }
 

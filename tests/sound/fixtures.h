@@ -10,7 +10,7 @@
 
 namespace soundtest {
 
-struct WavSpec {
+struct WavRecipe {
     uint16_t channels = 1;
     uint32_t rate = 44100;
     uint16_t bits = 16;
@@ -21,7 +21,7 @@ struct WavSpec {
 };
 
 // The plain 44-byte header the program writes (plus `between`), then the samples.
-std::vector<uint8_t> MakeWav(const WavSpec& spec);
+std::vector<uint8_t> MakeWav(const WavRecipe& recipe);
 // Interleaved 16-bit samples as little-endian bytes.
 std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples);
 

@@ -230,9 +230,9 @@ Picture DrawRock() {
                     // Half vector between the light and the viewer, for a soft shine.
                     const double hx = lx, hy = ly, hz = lz + 1.0;
                     const double hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-                    const double spec = std::pow(std::max(0.0, (x * hx + y * hy + z * hz) / hn), 40.0);
+                    const double specular = std::pow(std::max(0.0, (x * hx + y * hy + z * hz) / hn), 40.0);
                     const double rim = 0.72 + 0.28 * z;  // darker toward the lower-right edge
-                    double v = albedo * (0.5 + 0.6 * diffuse) * rim + 0.5 * spec;
+                    double v = albedo * (0.5 + 0.6 * diffuse) * rim + 0.5 * specular;
                     // A faint bounce light along the lower right keeps the edge round.
                     v += 0.06 * std::max(0.0, x * 0.6 + y * 0.6) * (1.0 - z);
                     sum += std::min(1.0, v);
