@@ -86,7 +86,35 @@ inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* d
     _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(m, zz), _mm_andnot_ps(m, d)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
 }
+
+// Folds the four lanes of the alpha accumulators below into their scalar forms.
+inline void FoldAlphas(__m128i andAcc, __m128i betweenAcc, uint32_t& alphaAnd, uint32_t& alphaBetween) {
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
+    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0x4E));
+    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0xB1));
+    alphaAnd = uint32_t(_mm_cvtsi128_si32(andAcc)) >> 24;
+    alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
+}
 #endif
+
+// The texels from i on, one at a time, placed as in GatherSpan; folds their alphas into
+// alphaAnd and alphaBetween, and tells what the span's alphas are.
+template <Fetch kFetch, bool kExpand>
+inline SpanAlpha GatherRest(const uint32_t* row, const SpanColumns& columns, int i, int count, uint32_t diffuse,
+                            const int32_t* starts, uint32_t* span, uint32_t alphaAnd, uint32_t alphaBetween) {
+    for (; i < count; ++i) {
+        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
+        if constexpr (kExpand) {
+            std::fill(span + starts[i], span + starts[i + 1], c);
+        } else {
+            span[i] = c;
+        }
+        alphaAnd &= c >> 24;
+        alphaBetween |= ((c >> 24) + 1) & 0xFE;
+    }
+    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+}
 
 // Fetches the texels of one texel row, multiplies them by the diffuse colour and tells what
 // their alphas are. Unexpanded, texel i goes to span[i]. Expanded, it goes to the run of pixels
@@ -121,24 +149,9 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& spanColumns, int co
         andAcc = _mm_and_si128(andAcc, p);
         betweenAcc = _mm_or_si128(betweenAcc, _mm_add_epi8(p, one));
     }
-    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
-    andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0xB1));
-    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0x4E));
-    betweenAcc = _mm_or_si128(betweenAcc, _mm_shuffle_epi32(betweenAcc, 0xB1));
-    alphaAnd = uint32_t(_mm_cvtsi128_si32(andAcc)) >> 24;
-    alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenAcc)) >> 24) & 0xFE;
+    FoldAlphas(andAcc, betweenAcc, alphaAnd, alphaBetween);
 #endif
-    for (; i < count; ++i) {
-        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
-        if constexpr (kExpand) {
-            std::fill(span + starts[i], span + starts[i + 1], c);
-        } else {
-            span[i] = c;
-        }
-        alphaAnd &= c >> 24;
-        alphaBetween |= ((c >> 24) + 1) & 0xFE;
-    }
-    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+    return GatherRest<kFetch, kExpand>(row, columns, i, count, diffuse, starts, span, alphaAnd, alphaBetween);
 }
 
 template <bool kExpand>
@@ -370,25 +383,11 @@ AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& spanColum
         andAcc = _mm256_and_si256(andAcc, p);
         betweenAcc = _mm256_or_si256(betweenAcc, _mm256_add_epi8(p, one));
     }
-    __m128i andHalf = _mm_and_si128(_mm256_castsi256_si128(andAcc), _mm256_extracti128_si256(andAcc, 1));
-    __m128i betweenHalf = _mm_or_si128(_mm256_castsi256_si128(betweenAcc), _mm256_extracti128_si256(betweenAcc, 1));
-    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0x4E));
-    andHalf = _mm_and_si128(andHalf, _mm_shuffle_epi32(andHalf, 0xB1));
-    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0x4E));
-    betweenHalf = _mm_or_si128(betweenHalf, _mm_shuffle_epi32(betweenHalf, 0xB1));
-    uint32_t alphaAnd = uint32_t(_mm_cvtsi128_si32(andHalf)) >> 24;
-    uint32_t alphaBetween = (uint32_t(_mm_cvtsi128_si32(betweenHalf)) >> 24) & 0xFE;
-    for (; i < count; ++i) {
-        const uint32_t c = Modulate(FetchOne<kFetch>(row, columns, i), diffuse);
-        if constexpr (kExpand) {
-            for (int k = starts[i]; k < starts[i + 1]; ++k) span[k] = c;
-        } else {
-            span[i] = c;
-        }
-        alphaAnd &= c >> 24;
-        alphaBetween |= ((c >> 24) + 1) & 0xFE;
-    }
-    return alphaAnd == 0xFF ? SpanAlpha::Opaque : (alphaBetween == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+    uint32_t alphaAnd, alphaBetween;
+    FoldAlphas(_mm_and_si128(_mm256_castsi256_si128(andAcc), _mm256_extracti128_si256(andAcc, 1)),
+               _mm_or_si128(_mm256_castsi256_si128(betweenAcc), _mm256_extracti128_si256(betweenAcc, 1)), alphaAnd,
+               alphaBetween);
+    return GatherRest<kFetch, kExpand>(row, columns, i, count, diffuse, starts, span, alphaAnd, alphaBetween);
 }
 
 template <bool kExpand>
