@@ -87,6 +87,14 @@ inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* d
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(mask, s), _mm_andnot_si128(mask, c)));
 }
 
+// Texel k of four to the run starting at s[k], each one store of four pixels.
+inline void SpreadFour(__m128i p, const int32_t* s, uint32_t* span) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(p, 0x00));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(p, 0x55));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(p, 0xAA));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(p, 0xFF));
+}
+
 // Folds the four lanes of the alpha accumulators below into their scalar forms.
 inline void FoldAlphas(__m128i andAcc, __m128i betweenAcc, uint32_t& alphaAnd, uint32_t& alphaBetween) {
     andAcc = _mm_and_si128(andAcc, _mm_shuffle_epi32(andAcc, 0x4E));
@@ -138,11 +146,7 @@ SpanAlpha GatherSpan(const uint32_t* row, const SpanColumns& spanColumns, int co
         __m128i p = FetchFour<kFetch>(row, columns, i);
         if (modulated) p = modulate(p);
         if constexpr (kExpand) {
-            const int32_t* s = starts + i;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(p, 0x00));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(p, 0x55));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(p, 0xAA));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(p, 0xFF));
+            SpreadFour(p, starts + i, span);
         } else {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), p);
         }
@@ -367,16 +371,8 @@ AVX2 SpanAlpha GatherSpanEight(const uint32_t* row, const SpanColumns& spanColum
         __m256i p = FetchEight<kFetch>(row, columns, i);
         if (modulated) p = modulate(p);
         if constexpr (kExpand) {
-            const int32_t* s = starts + i;
-            const __m128i lo = _mm256_castsi256_si128(p), hi = _mm256_extracti128_si256(p, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[0]), _mm_shuffle_epi32(lo, 0x00));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[1]), _mm_shuffle_epi32(lo, 0x55));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[2]), _mm_shuffle_epi32(lo, 0xAA));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[3]), _mm_shuffle_epi32(lo, 0xFF));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[4]), _mm_shuffle_epi32(hi, 0x00));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[5]), _mm_shuffle_epi32(hi, 0x55));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[6]), _mm_shuffle_epi32(hi, 0xAA));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(span + s[7]), _mm_shuffle_epi32(hi, 0xFF));
+            SpreadFour(_mm256_castsi256_si128(p), starts + i, span);
+            SpreadFour(_mm256_extracti128_si256(p, 1), starts + i + 4, span);
         } else {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(span + i), p);
         }
