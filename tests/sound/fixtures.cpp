@@ -20,7 +20,7 @@ void Patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
 // The writer's own file, then what the recipe changes in it.
 std::vector<uint8_t> MakeWav(const WavRecipe& recipe) {
     const uint32_t size = recipe.announced < 0 ? static_cast<uint32_t>(recipe.samples.size())
-                                             : static_cast<uint32_t>(recipe.announced);
+                                               : static_cast<uint32_t>(recipe.announced);
     std::vector<uint8_t> out;
     AppendWavHeader(out, recipe.channels, recipe.rate, recipe.bits, size);
     out.insert(out.begin() + kWavDataChunk, recipe.between.begin(), recipe.between.end());
