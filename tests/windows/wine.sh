@@ -20,6 +20,10 @@ set -euo pipefail
 mkdir -p "$1"
 export WINEPREFIX="$(cd "$1" && pwd)"
 export WINEDEBUG=-all
+# Wine spells Unix file names in the locale's character set: in the C or POSIX locale of a bare
+# machine it cannot name a Japanese file at all. A player's desktop runs a UTF-8 locale; where
+# this run's is not, it takes C.UTF-8, which every Debian system has.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 command="$2"
 shift 2
 for tool in wine wineboot wineserver Xvfb; do
