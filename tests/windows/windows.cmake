@@ -65,6 +65,11 @@ add_test(NAME wine_zip
                  ${PERUMIA_WINDOWS_ZIP} ${PERUMIA_LINUX_RUNNER})
 set_tests_properties(wine_zip PROPERTIES FIXTURES_REQUIRED wine)
 
+# The manifests, version resources and icons of the zip's programs, read back by Debian's tools.
+add_test(NAME windows_resources
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/resources_test.py ${PERUMIA_WINDOWS_ZIP}
+                 ${PERUMIA_OUTPUT_DIR}/data/perumia.png ${CMAKE_SOURCE_DIR}/debian/copyright ${PROJECT_VERSION})
+
 # The game in its window, on the run's screen.
 perumia_wine_tool(find_window)
 add_test(NAME wine_window
