@@ -68,7 +68,7 @@ int RunGame(const GameOptions& options, platform::Backend& backend, const std::s
     std::string error;
     if (!session.Open(options.recordPath, options.replayPath, error) ||
         (!options.logPath.empty() && !log.Open(options.logPath, error))) {
-        std::fprintf(stderr, "perumia: %s\n", error.c_str());
+        backend.SayStartFault(("perumia: " + error).c_str());
         return 2;
     }
     platform::InstallBackend(&session.Wrap(backend));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/windows/console.h"
 #include "platform/windows/utf16.h"
 // Last: its macros (MessageBox, PeekMessage) would rename the contract's own names.
 #include <windows.h>
@@ -92,5 +93,8 @@ void WindowsBackend::MessageBox(const char* textUtf8) {
     // No owner and no caption of its own: the system's default one.
     MessageBoxW(nullptr, Utf16(textUtf8).c_str(), nullptr, MB_OK);
 }
+
+// Where nobody sees standard error (started from Explorer), the box says it.
+void WindowsBackend::SayStartFault(const char* lineUtf8) { ShowStartFault((std::string(lineUtf8) + "\n").c_str()); }
 
 }  // namespace platform

@@ -18,6 +18,7 @@ public:
     bool StartVideo(const char* windowClass) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
     void MessageBox(const char* textUtf8) override;
+    void SayStartFault(const char* lineUtf8) override;
 
 protected:
     std::string DisplaysTried() const override;
