@@ -77,3 +77,10 @@ add_test(NAME wine_window
                  $<TARGET_FILE:perumia> $<TARGET_FILE:perumia-headless> $<TARGET_FILE:find_window>
                  ${PERUMIA_OUTPUT_DIR}/data/perumia.png)
 set_tests_properties(wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)
+
+# The game on a scaled display (192 and 144 dpi), Alt+Enter and back, closed by the window
+# manager, the .exe alone in a folder, and its words on a console or, from Explorer, in a box.
+add_test(NAME wine_desktop
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop_test.sh ${wine} ${wine_prefix} $<TARGET_FILE:perumia>
+                 $<TARGET_FILE:find_window> ${CMAKE_CURRENT_SOURCE_DIR}/windows/close_window.py)
+set_tests_properties(wine_desktop PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)
