@@ -84,3 +84,13 @@ add_test(NAME wine_desktop
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop_test.sh ${wine} ${wine_prefix} $<TARGET_FILE:perumia>
                  $<TARGET_FILE:find_window> ${CMAKE_CURRENT_SOURCE_DIR}/windows/close_window.py)
 set_tests_properties(wine_desktop PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)
+
+# SDL's virtual pad in the game's window under Wine walks the player (tests/e2e/pad_player.cpp).
+add_executable(pad_player ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pad_player.cpp)
+target_link_libraries(pad_player PRIVATE perumia_shell perumia_platform_windows)
+set_target_properties(pad_player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(pad_player perumia_data)
+add_test(NAME wine_pad
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/pad_test.sh ${wine} ${wine_prefix} $<TARGET_FILE:pad_player>
+                 ${PERUMIA_OUTPUT_DIR})
+set_tests_properties(wine_pad PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 RESOURCE_LOCK wine_screen)
