@@ -174,8 +174,7 @@ bool WindowsBackend::AcquireSingleInstance(const char* windowClass, const char* 
 
 void WindowsBackend::MessageBox(const char* textUtf8) {
     // Printed as well, for whoever started the game from a console.
-    std::fprintf(stderr, "%s\n", textUtf8);
-    std::fflush(stderr);
+    PrintText((std::string(textUtf8) + "\n").c_str(), true);
     // No owner and no caption of its own: the system's default one.
     MessageBoxW(nullptr, Utf16(textUtf8).c_str(), nullptr, MB_OK);
 }
