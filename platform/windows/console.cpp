@@ -1,5 +1,7 @@
 #include "platform/windows/console.h"
 
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -44,7 +46,9 @@ bool OutputSeen() { return g_attached || Given(STD_ERROR_HANDLE); }
 void PrintText(const char* textUtf8, bool error) {
     std::FILE* stream = error ? stderr : stdout;
     std::fflush(stream);
-    const HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    // The handle behind the stream, which AttachParentConsole may have pointed at the console.
+    const int descriptor = _fileno(stream);
+    const HANDLE handle = descriptor >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) : nullptr;
     DWORD mode = 0;
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         // A console takes UTF-16 whatever its code page, which is the player's to set.
