@@ -116,18 +116,19 @@ echo
 cat "$scratch/own"
 echo
 echo "The programs carry the libraries below inside them. Each one's copyright and licence"
-echo "follow, as its Debian package states them."
+echo "follow, as its Debian package states them; a blank line ends each."
+echo
 # One notice per copyright file: packages that share one (as GCC's do) share a heading.
 sort -t$'\t' -k3,3 "$scratch/owners" | cut -f2 | awk '!seen[$0]++' | while IFS= read -r copyright; do
   awk -F'\t' -v c="$copyright" '$2 == c' "$scratch/owners" > "$scratch/these"
   names="$(cut -f3,4 "$scratch/these" | sort -u | tr '\t' ' ' | paste -sd, - | sed 's/,/, /g')"
   what="Debian package"
   [ "$(cut -f1 "$scratch/these" | head -n 1)" = src ] && what="built from its Debian source package"
-  echo
   echo "==== $names ($what)"
   echo "Linked: $(cut -f5 "$scratch/these" | sort -u | paste -sd' ' -)"
   echo
   cat "$copyright"
+  echo
 done
 } > "$scratch/notices"
 if [ "$kind" = windows ]; then

@@ -201,6 +201,18 @@ describe('the site offline and installed', { concurrency: false }, () => {
     await page.screenshot({ path: join(shots, 'perumia-web-offline.png') });
   });
 
+  test('offline, the page\'s link opens the notices page, kept with the build', async () => {
+    const href = await page.evaluate(() => document.querySelector('#notices a').href);
+    const notices = await browser.newPage();
+    await notices.setOfflineMode(true);
+    const response = await notices.goto(href);
+    assert.ok(response.fromServiceWorker(), 'the notices page comes from the kept build');
+    const text = await notices.evaluate(() => document.querySelector('pre').textContent);
+    await notices.close();
+    assert.match(text, /^Linked: .*libz\.a/m);
+    assert.match(text, /^==== emscripten /m);
+  });
+
   test('a rebuilt site is played on the next online visit and replaces the kept build whole', async () => {
     const rebuilt = rebuiltSite();
     const second = versionOf(rebuilt);

@@ -65,6 +65,11 @@ add_test(NAME wine_zip
                  ${PERUMIA_WINDOWS_ZIP} ${PERUMIA_LINUX_RUNNER})
 set_tests_properties(wine_zip PROPERTIES FIXTURES_REQUIRED wine)
 
+# The zip's notices, held to the two programs' links.
+add_test(NAME windows_notices
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/notices/check_notices.sh ${PERUMIA_WINDOWS_ZIP} ${CMAKE_BINARY_DIR}
+                 $<TARGET_PROPERTY:perumia,PERUMIA_LINK_RECORD> $<TARGET_PROPERTY:perumia-headless,PERUMIA_LINK_RECORD>)
+
 # The game in its window, on the run's screen.
 perumia_wine_tool(find_window)
 add_test(NAME wine_window
