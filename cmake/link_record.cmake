@@ -16,3 +16,20 @@ function(perumia_link_record)
     set_property(TARGET ${target} PROPERTY PERUMIA_LINK_RECORD ${record})
   endforeach()
 endfunction()
+
+# perumia_notices(KIND NOTICES TARGET...): NOTICES, the notices of every library the TARGETs
+# link (scripts/notices.sh KIND: web or windows), written anew after each of their links.
+function(perumia_notices kind notices)
+  set(records "")
+  foreach(target IN LISTS ARGN)
+    get_target_property(record ${target} PERUMIA_LINK_RECORD)
+    list(APPEND records ${record})
+  endforeach()
+  get_filename_component(name ${notices} NAME)
+  add_custom_command(
+    OUTPUT ${notices}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/notices.sh ${CMAKE_BINARY_DIR} ${kind} ${notices} ${records}
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/scripts/notices.sh ${CMAKE_SOURCE_DIR}/debian/copyright
+    COMMENT "Writing ${name}"
+    VERBATIM)
+endfunction()

@@ -11,15 +11,7 @@ endif()
 # link, made from their links (scripts/notices.sh).
 include(windows_readme)
 set(PERUMIA_WINDOWS_NOTICES ${CMAKE_BINARY_DIR}/generated/THIRD-PARTY-NOTICES.txt)
-get_target_property(game_record perumia PERUMIA_LINK_RECORD)
-get_target_property(runner_record perumia-headless PERUMIA_LINK_RECORD)
-add_custom_command(
-  OUTPUT ${PERUMIA_WINDOWS_NOTICES}
-  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/notices.sh ${CMAKE_BINARY_DIR} windows ${PERUMIA_WINDOWS_NOTICES}
-          ${game_record} ${runner_record}
-  DEPENDS perumia perumia-headless ${CMAKE_SOURCE_DIR}/scripts/notices.sh ${CMAKE_SOURCE_DIR}/debian/copyright
-  COMMENT "Writing THIRD-PARTY-NOTICES.txt"
-  VERBATIM)
+perumia_notices(windows ${PERUMIA_WINDOWS_NOTICES} perumia perumia-headless)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
 get_property(zip_data GLOBAL PROPERTY PERUMIA_DATA_FILES)
 add_custom_command(

@@ -3,7 +3,7 @@
 # page's script, the game's perumia.js, perumia.wasm and perumia.data, the face the page draws
 # the game's Japanese texts with (ja.woff), the licences of the two faces the site carries, the
 # notices page (notices.html: the game's licence and the notices of the libraries perumia.wasm
-# links, made from its link by scripts/notices.sh), the
+# links, which the build wrote from its link, BUILD/notices.txt), the
 # web app manifest with its icons (the game's own icon, by whole pixels) and the service worker
 # that keeps the site for playing offline. Static files only: it works from any static host,
 # with no special headers.
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 [ $# -eq 1 ] || { echo "usage: $0 BUILD" >&2; exit 2; }
 build="$1"
 site_src=platform/web/site
-for f in perumia.js perumia.wasm perumia.data data/perumia.png; do
+for f in perumia.js perumia.wasm perumia.data data/perumia.png notices.txt; do
   [ -f "$build/$f" ] || { echo "$0: $build/$f is missing: build the game for the web first" >&2; exit 1; }
 done
 command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert (Debian package imagemagick)" >&2; exit 1; }
@@ -35,10 +35,8 @@ for f in "${licences[@]}"; do
   [ -f "$f" ] || { echo "$0: the site carries its faces' licences: $f is missing" >&2; exit 1; }
 done
 
-# The libraries perumia.wasm links, as its link recorded them.
+# The notices of the libraries perumia.wasm links, which the build wrote from its link.
 notices="$(cd "$build" && pwd)/notices.txt"
-bash scripts/notices.sh "$build" web "$notices" "$build/shell/perumia.link"
-
 www="$build/www"
 rm -rf "$www.new"
 mkdir -p "$www.new"

@@ -115,7 +115,7 @@ function rebuiltSite() {
   const build = join(work, 'rebuild');
   mkdirSync(join(build, 'data'), { recursive: true });
   const original = dirname(siteDir);
-  for (const name of ['perumia.js', 'perumia.wasm', 'perumia.data', 'data/perumia.png']) {
+  for (const name of ['perumia.js', 'perumia.wasm', 'perumia.data', 'data/perumia.png', 'notices.txt']) {
     cpSync(join(original, name), join(build, name));
   }
   appendFileSync(join(build, 'perumia.js'), '\nwindow.perumiaRebuilt = true;\n');
