@@ -30,8 +30,9 @@ cxx="$(value CMAKE_CXX_COMPILER)"
 [ -x "$cxx" ] || { echo "FAIL: no C++ compiler in $cache"; exit 1; }
 echo 'int main() { return 0; }' > "$work/empty.cpp"
 # shellcheck disable=SC2046
-"$cxx" $(value CMAKE_CXX_FLAGS) $(value CMAKE_EXE_LINKER_FLAGS) "$work/empty.cpp" -o "$work/empty" \
-  -Wl,-Map="$work/empty.link" || { echo "FAIL: $cxx links no empty program"; exit 1; }
+{ "$cxx" $(value CMAKE_CXX_FLAGS) -c "$work/empty.cpp" -o "$work/empty.o" &&
+  "$cxx" $(value CMAKE_CXX_FLAGS) $(value CMAKE_EXE_LINKER_FLAGS) "$work/empty.o" -o "$work/empty" \
+    -Wl,-Map="$work/empty.link"; } || { echo "FAIL: $cxx links no empty program"; exit 1; }
 # All it gives the linker, whether a member is taken or not (LOAD: the map's list of inputs).
 { inputs "$work/empty.link"; sed -n 's/^LOAD //p' "$work/empty.link" | while read -r f; do realpath -m "$f"; done; } |
   grep -v "^$work/" | sort -u > "$work/everyone"
