@@ -5,6 +5,8 @@
 # BUILD) must be what the same compiler, with the same flags, puts into an empty program (its
 # start files, libgcc, libc_nonshared). Any other archive a member is taken from fails.
 #   check_shared.sh BUILD RECORD...
+# PERUMIA_LINK_FLAGS: link options the build gives every program besides CMake's own flags
+# (the sanitizers').
 set -u
 [ $# -ge 2 ] || { echo "usage: $0 BUILD RECORD..." >&2; exit 2; }
 build="$(cd "$1" && pwd)"
@@ -31,7 +33,7 @@ cxx="$(value CMAKE_CXX_COMPILER)"
 echo 'int main() { return 0; }' > "$work/empty.cpp"
 # shellcheck disable=SC2046
 { "$cxx" $(value CMAKE_CXX_FLAGS) -c "$work/empty.cpp" -o "$work/empty.o" &&
-  "$cxx" $(value CMAKE_CXX_FLAGS) $(value CMAKE_EXE_LINKER_FLAGS) "$work/empty.o" -o "$work/empty" \
+  "$cxx" $(value CMAKE_CXX_FLAGS) $(value CMAKE_EXE_LINKER_FLAGS) ${PERUMIA_LINK_FLAGS:-} "$work/empty.o" -o "$work/empty" \
     -Wl,-Map="$work/empty.link"; } || { echo "FAIL: $cxx links no empty program"; exit 1; }
 # All it gives the linker, whether a member is taken or not (LOAD: the map's list of inputs).
 { inputs "$work/empty.link"; sed -n 's/^LOAD //p' "$work/empty.link" | while read -r f; do realpath -m "$f"; done; } |
