@@ -70,6 +70,11 @@ add_test(NAME windows_resources
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/resources_test.py ${PERUMIA_WINDOWS_ZIP}
                  ${PERUMIA_OUTPUT_DIR}/data/perumia.png ${CMAKE_SOURCE_DIR}/debian/copyright ${PROJECT_VERSION})
 
+# The zip's notices, held to the two programs' links.
+add_test(NAME windows_notices
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/notices/check_notices.sh ${PERUMIA_WINDOWS_ZIP} ${CMAKE_BINARY_DIR}
+                 $<TARGET_PROPERTY:perumia,PERUMIA_LINK_RECORD> $<TARGET_PROPERTY:perumia-headless,PERUMIA_LINK_RECORD>)
+
 # The game in its window, on the run's screen.
 perumia_wine_tool(find_window)
 add_test(NAME wine_window
