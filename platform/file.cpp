@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 
 #include "platform/windows/utf16.h"
 #else
@@ -89,7 +91,66 @@ bool SizeOfRegular(const Status& status, uint64_t& size) {
     return true;
 }
 
+// The length of the UTF-8 sequence at `at` when it is one and no control character, else 0.
+size_t PlainSequence(std::string_view text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
+    const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                         : lead >= 0xf0 && lead <= 0xf4   ? 4
+                                                                                          : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    uint32_t code = lead & (0xff >> (length + 1));
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3f);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return code >= 0x80 && code <= 0x9f ? 0 : length;  // C1 controls speak to the terminal too
+}
+
+void AppendQuoted(std::string_view text, size_t limit, std::string& out) {
+    size_t at = 0;
+    while (at < text.size() && at < limit) {
+        const size_t length = PlainSequence(text, at);
+        if (length == 0) {
+            static const char* digits = "0123456789abcdef";
+            const unsigned char byte = static_cast<unsigned char>(text[at]);
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+            ++at;
+        } else {
+            out.append(text.data() + at, length);
+            at += length;
+        }
+    }
+    if (at < text.size()) out += "...";
+}
+
+constexpr size_t kNameQuoteBytes = 60;
+
 }  // namespace
+
+std::string Quoted(std::string_view text, size_t limit) {
+    std::string out;
+    AppendQuoted(text, limit, out);
+    return out;
+}
+
+std::string QuotedName(std::string_view path) {
+    std::string out;
+    if (path.size() > kNameQuoteBytes) {
+        // The end of a long name says most: the file's own.
+        size_t from = path.size() - kNameQuoteBytes;
+        while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xc0) == 0x80) ++from;
+        out = "...";
+        path.remove_prefix(from);
+    }
+    AppendQuoted(path, path.size(), out);
+    return out;
+}
 
 std::FILE* OpenFile(const char* path, const char* mode) {
 #if defined(_WIN32)
@@ -107,6 +168,95 @@ bool FileExists(const char* path) {
 bool RemoveFile(const char* path) {
     std::error_code error;
     return std::filesystem::remove(NativePath(path), error);
+}
+
+bool SameFile(const char* a, const char* b) {
+    Status first, second;
+    const bool firstThere = StatusOf(a, first);
+    const bool secondThere = StatusOf(b, second);
+    if (firstThere != secondThere) return false;
+    std::error_code error;
+    if (firstThere) {
+        if (!IsRegular(first) || !IsRegular(second)) return false;
+        return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
+    }
+    // Neither is there yet: one when their folders are one and the names the same.
+    const std::filesystem::path one = std::filesystem::weakly_canonical(NativePath(a), error);
+    if (error) return false;
+    const std::filesystem::path two = std::filesystem::weakly_canonical(NativePath(b), error);
+    return !error && one == two;
+}
+
+bool CanWrite(const char* path, int& reason) {
+    Status status;
+    std::filesystem::path target = NativePath(path);
+    if (StatusOf(path, status)) {
+        if (IsFolder(status)) {
+            reason = EISDIR;
+            return false;
+        }
+    } else {
+        target = target.parent_path();
+        if (target.empty()) target = ".";
+        std::error_code error;
+        if (!std::filesystem::is_directory(target, error)) {
+            reason = ENOENT;
+            return false;
+        }
+    }
+#if defined(_WIN32)
+    const bool writable = _waccess(target.c_str(), 2) == 0;
+#else
+    const bool writable = access(target.c_str(), W_OK) == 0;
+#endif
+    if (!writable) reason = errno;
+    return writable;
+}
+
+WholeFile::WholeFile(const char* path) : target_(path) {
+    Status status;
+    if (!StatusOf(path, status) || IsRegular(status)) {
+        // Beside the target, so that the rename stays within its file system.
+        static unsigned serial = 0;
+#if defined(_WIN32)
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+        temporary_ = target_ + ".part-" + std::to_string(process) + "-" + std::to_string(++serial);
+    }
+    file_ = OpenFile(temporary_.empty() ? path : temporary_.c_str(), "wb");
+}
+
+WholeFile::~WholeFile() {
+    const int kept = errno;
+    if (file_) std::fclose(file_);
+    if (file_ && !temporary_.empty()) RemoveFile(temporary_.c_str());
+    errno = kept;
+}
+
+bool WholeFile::Commit() {
+    if (!file_) return false;
+    const bool written = !std::ferror(file_);
+    const int writeError = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        if (!written) errno = writeError ? writeError : EIO;
+        const int kept = errno;
+        if (!temporary_.empty()) RemoveFile(temporary_.c_str());
+        errno = kept;
+        return false;
+    }
+    if (temporary_.empty()) return true;
+    std::error_code error;
+    std::filesystem::rename(NativePath(temporary_.c_str()), NativePath(target_.c_str()), error);
+    if (error) {
+        RemoveFile(temporary_.c_str());
+        errno = error.value();
+        return false;
+    }
+    return true;
 }
 
 std::string AbsolutePath(const std::string& path) {

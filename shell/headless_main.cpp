@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/arguments.h"
+#include "platform/end_signals.h"
 #include "shell/headless_runner.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perumia-headless: %s\n%s", error.c_str(), kHeadlessUsage);
         return 2;
     }
-    return RunHeadless(options);
+    platform::CatchEndSignals();
+    const int code = RunHeadless(options);
+    // Ended by a signal, as closing the window ends it: then as the signal would have.
+    platform::EndBySignal(platform::EndSignal());
+    return code;
 }

@@ -1,8 +1,9 @@
-// The game in its window: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE].
+// The game in its window: perumia --help says its command line.
 #include <cstdio>
 #include <string>
 
 #include "platform/arguments.h"
+#include "platform/end_signals.h"
 #include "shell/game_options.h"
 #include "shell/program.h"
 
@@ -21,10 +22,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
         return 2;
     }
+    if (options.help) {
+        std::fputs(kGameUsage, stdout);
+        return 0;
+    }
+    platform::CatchEndSignals();
 #if defined(_WIN32)
     platform::WindowsBackend backend;  // the icon is the executable's resource
 #else
     platform::LinuxBackend backend(kGameIconBmp, kGameIconBmpSize);
 #endif
-    return RunGame(options, backend, platform::ExecutableFolder());
+    const int code = RunGame(options, backend, platform::ExecutableFolder());
+    // Ended by a signal, as closing the window ends it: the program then ends as the signal
+    // would have ended it, for the shell or the session that sent it.
+    platform::EndBySignal(platform::EndSignal());
+    return code;
 }

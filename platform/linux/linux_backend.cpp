@@ -1,6 +1,7 @@
 #include "platform/linux/linux_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/end_signals.h"
 
 namespace platform {
 
@@ -47,9 +50,35 @@ static void SkipUnusedDesktopServices() {
     }
 }
 
+// Xlib ends the program when the display's connection goes (the server stopped, the window
+// killed): before that, what the player makes is ended whole and the end is said in one line.
+static int DisplayLost(void*) {
+    std::fprintf(stderr, "perumia: the display's connection was lost; the game ends\n");
+    RunAbruptEndHook();
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+// SDL loads Xlib itself, privately: its handler is set on that very library, looked up
+// without loading another.
+static void EndWhenDisplayLost() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
+        set(DisplayLost);
+    }
+    dlclose(xlib);  // SDL's hold keeps it loaded
+}
+
 bool LinuxBackend::StartVideo(const char* windowClass) {
     SkipUnusedDesktopServices();
-    return SdlBackend::StartVideo(windowClass);
+    if (!SdlBackend::StartVideo(windowClass)) return false;
+    EndWhenDisplayLost();
+    return true;
 }
 
 static const char* Shown(const char* value) { return value && *value ? value : "(not set)"; }
