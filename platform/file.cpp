@@ -10,7 +10,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
-#include <windows.h>
+#include <process.h>
 
 #include "platform/windows/utf16.h"
 #else
@@ -181,9 +181,13 @@ bool SameFile(const char* a, const char* b) {
         return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
     }
     // Neither is there yet: one when their folders are one and the names the same.
-    const std::filesystem::path one = std::filesystem::weakly_canonical(NativePath(a), error);
+    const auto full = [&error](const char* path) {
+        const std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), error);
+        return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+    };
+    const std::filesystem::path one = full(a);
     if (error) return false;
-    const std::filesystem::path two = std::filesystem::weakly_canonical(NativePath(b), error);
+    const std::filesystem::path two = full(b);
     return !error && one == two;
 }
 
@@ -219,7 +223,7 @@ WholeFile::WholeFile(const char* path) : target_(path) {
         // Beside the target, so that the rename stays within its file system.
         static unsigned serial = 0;
 #if defined(_WIN32)
-        const unsigned long process = GetCurrentProcessId();
+        const unsigned long process = static_cast<unsigned long>(_getpid());
 #else
         const unsigned long process = static_cast<unsigned long>(getpid());
 #endif
