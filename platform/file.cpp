@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 
 #include "platform/windows/utf16.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -48,10 +50,10 @@ bool Truncate(std::FILE* file) { return ftruncate(fileno(file), 0) == 0; }
 #endif
 
 template <typename Bytes>
-FileRead ReadInto(const char* path, uint64_t limit, Bytes& out) {
+FileRead ReadInto(const char* path, uint64_t limit, Bytes& out, bool regularOnly) {
     out.clear();
-    std::FILE* file = OpenFile(path, "rb");
-    if (!file) return FileRead::CannotRead;
+    std::FILE* file = regularOnly ? OpenRegularFile(path) : OpenFile(path, "rb");
+    if (!file) return regularOnly && errno == EINVAL ? FileRead::NotRegular : FileRead::CannotRead;
     Status status;
     FileRead result = FileRead::Read;
     if (!StatusOf(file, status) || IsFolder(status)) {
@@ -157,6 +159,39 @@ std::FILE* OpenFile(const char* path, const char* mode) {
     return _wfopen(Utf16(path).c_str(), Utf16(mode).c_str());
 #else
     return std::fopen(path, mode);
+#endif
+}
+
+std::FILE* OpenRegularFile(const char* path) {
+#if defined(_WIN32)
+    // Opening a file never waits on Windows; what it is is told after.
+    std::FILE* file = OpenFile(path, "rb");
+    Status status;
+    if (file && (!StatusOf(file, status) || !IsRegular(status))) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
+#else
+    // Opening a pipe for reading waits for a writer, for ever where none comes: not waiting,
+    // and then refusing what is no regular file.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    Status status;
+    if (fstat(fd, &status) != 0 || !IsRegular(status)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        const int kept = errno;
+        close(fd);
+        errno = kept;
+    }
+    return file;
 #endif
 }
 
@@ -275,10 +310,45 @@ bool EmptyIfRegularFile(std::FILE* file) {
     return !StatusOf(file, status) || !IsRegular(status) || Truncate(file);
 }
 
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out) { return ReadInto(path, limit, out); }
+void SayDataNotLoaded(const char* what, const char* path, const char* broken, const char* otherPath) {
+    const auto systemName = [](const char* dataPath) {
+        std::string name(dataPath);
+#if !defined(_WIN32)
+        for (char& c : name)
+            if (c == '\\') c = '/';
+#endif
+        return name;
+    };
+    std::string name = systemName(path);
+    Status status;
+    std::string other = otherPath ? systemName(otherPath) : std::string();
+    if (otherPath && !StatusOf(name.c_str(), status) && StatusOf(other.c_str(), status)) std::swap(name, other);
+    std::string reason = broken;
+    if (!StatusOf(name.c_str(), status)) {
+        reason = errno == ENOENT ? "missing" : std::strerror(errno);
+        if (otherPath && errno == ENOENT) reason += ", as is " + QuotedName(other);
+    } else if (IsFolder(status)) {
+        reason = "a folder";
+    } else if (!IsRegular(status)) {
+        reason = "not a regular file";
+    } else {
+        std::FILE* file = OpenFile(name.c_str(), "rb");
+        if (!file) {
+            reason = std::strerror(errno);
+        } else {
+            std::fclose(file);
+        }
+    }
+    std::fprintf(stderr, "perumia: cannot load the %s %s (%s); the game goes on without it\n", what,
+                 QuotedName(name).c_str(), reason.c_str());
+}
 
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out) {
-    return ReadInto(path, limit, out);
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out, bool regularOnly) {
+    return ReadInto(path, limit, out, regularOnly);
+}
+
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out, bool regularOnly) {
+    return ReadInto(path, limit, out, regularOnly);
 }
 
 bool RegularFileSize(std::FILE* file, uint64_t& size) {

@@ -26,6 +26,10 @@ std::string QuotedName(std::string_view path);
 
 // std::fopen with a UTF-8 name; null when the file cannot be opened.
 std::FILE* OpenFile(const char* path, const char* mode);
+// Opens a file of the game's data to read, which must be a regular file: a pipe, a device or
+// a folder in its place is refused at once (errno EINVAL), never waited on. Null with errno
+// saying why.
+std::FILE* OpenRegularFile(const char* path);
 // False as well when it cannot be told.
 bool FileExists(const char* path);
 bool RemoveFile(const char* path);
@@ -63,15 +67,25 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Says on stderr, in one line, that a file of the game's data was not taken: "perumia: cannot
+// load the WHAT PATH (REASON); the game goes on without it", the reason being what the file
+// system says of it (missing, a folder, not a regular file, closed to the user) or, for a file
+// that is there and readable, `broken`. The path may be written the Windows way. `otherPath`,
+// when given, is the same data's other file, tried after `path`: the one that is there is
+// named.
+void SayDataNotLoaded(const char* what, const char* path, const char* broken, const char* otherPath = nullptr);
+
 enum class FileRead {
     Read,        // the whole file, no larger than the limit
     CannotRead,  // missing, a folder, or a read that failed
+    NotRegular,  // a pipe or a device where only a regular file is read
     TooLarge,    // larger than the limit: nothing is kept
 };
 
-// Reads a whole file into `out`, which is left empty unless the result is Read.
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out);
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out);
+// Reads a whole file into `out`, which is left empty unless the result is Read. With
+// `regularOnly` (the game's data), a pipe or a device is refused unread (NotRegular).
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out, bool regularOnly = false);
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out, bool regularOnly = false);
 
 // The size of an open file that is a regular one; false for a pipe, a device or a folder.
 bool RegularFileSize(std::FILE* file, uint64_t& size);

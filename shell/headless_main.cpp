@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     HeadlessOptions options;
     std::string error;
     if (!ParseHeadlessArgs(args.Count(), utf8, options, error)) {
-        std::fprintf(stderr, "perumia-headless: %s\n%s", error.c_str(), kHeadlessUsage);
+        std::fprintf(stderr, "perumia-headless: %s (perumia-headless --help says the options)\n", error.c_str());
         return 2;
     }
     platform::CatchEndSignals();

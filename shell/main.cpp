@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     std::string error;
     if (!ParseGameArgs(args.Count(), args.Values(), true, options, error)) {
-        std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
+        std::fprintf(stderr, "perumia: %s (perumia --help says the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {

@@ -166,7 +166,8 @@ bool LoadScript(const std::string& path, std::vector<platform::ScriptEvent>& eve
     std::string text;
     switch (platform::ReadFileWithin(path.c_str(), kMaxScriptBytes, text)) {
     case platform::FileRead::Read: break;
-    case platform::FileRead::CannotRead: error = "cannot read the script " + platform::QuotedName(path); return false;
+    case platform::FileRead::CannotRead:
+    case platform::FileRead::NotRegular: error = "cannot read the script " + platform::QuotedName(path); return false;
     case platform::FileRead::TooLarge:
         error = "the script " + platform::QuotedName(path) + " is larger than a script can be (" + std::to_string(kMaxScriptBytes >> 20) + " MiB)";
         return false;

@@ -375,7 +375,8 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error, boo
     std::string text;
     switch (ReadFileWithin(path.c_str(), kReplayMaxBytes, text)) {
     case FileRead::Read: break;
-    case FileRead::CannotRead: error = QuotedName(path) + ": cannot be read"; return false;
+    case FileRead::CannotRead:
+    case FileRead::NotRegular: error = QuotedName(path) + ": cannot be read"; return false;
     case FileRead::TooLarge: error = QuotedName(path) + ": " + TooLarge(); return false;
     }
     if (!ParseReplay(text, replay, error, cutAllowed)) {
