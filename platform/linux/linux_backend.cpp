@@ -6,16 +6,23 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "platform/end_signals.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -26,6 +33,9 @@ LinuxBackend::LinuxBackend(const unsigned char* iconBmp, size_t iconBmpSize)
 LinuxBackend::~LinuxBackend() {
     if (lockFd_ >= 0) {
         close(lockFd_);
+    }
+    if (lockSocket_ >= 0) {
+        close(lockSocket_);
     }
 }
 
@@ -102,8 +112,27 @@ void LinuxBackend::Sleep(uint32_t ms) {
     }
 }
 
-// One copy per user: a lock on a file named after the window class, held until exit. X11 has
-// no class registry to look a window up in, and a lock leaves no gap between two starts.
+// A name for the session's one copy that needs no folder: FNV-1a of the runtime folder and
+// the display, stable from build to build.
+static std::string LockSocketName(const char* windowClass) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char* part : {runtime, "\n", display, "\n", wayland}) {
+        for (const char* c = part ? part : ""; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 0x100000001b3u;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "%s-%u-%016llx", windowClass, static_cast<unsigned>(getuid()),
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// One copy per user: a lock on a file named after the window class, held until exit, and an
+// abstract socket named for the user, the runtime folder and the display, which needs no
+// folder at all (a runtime folder closed to writing, a folder where the lock file should be).
+// X11 has no class registry to look a window up in, and neither leaves a gap between two
+// starts. Either one held by another copy refuses this one.
 bool LinuxBackend::AcquireSingleInstance(const char* windowClass, const char*) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string path;
@@ -113,13 +142,39 @@ bool LinuxBackend::AcquireSingleInstance(const char* windowClass, const char*) {
         path = "/tmp/" + std::string(windowClass) + "-" + std::to_string(getuid()) + ".lock";
     }
     lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
-        return true;  // no place for a lock: better to run than to refuse
-    }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const int fileError = lockFd_ < 0 ? errno : 0;
+    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         close(lockFd_);
         lockFd_ = -1;
         return false;
+    }
+    // The socket's name starts with a zero byte: abstract, in no folder, gone with the program.
+    const std::string name = LockSocketName(windowClass);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    lockSocket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (lockSocket_ >= 0 && bind(lockSocket_, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        return true;
+    }
+    const int socketError = errno;
+    if (lockSocket_ >= 0) {
+        close(lockSocket_);
+        lockSocket_ = -1;
+    }
+    if (socketError == EADDRINUSE) {
+        if (lockFd_ >= 0) {
+            close(lockFd_);
+            lockFd_ = -1;
+        }
+        return false;
+    }
+    if (lockFd_ < 0) {
+        // Better to run than to refuse: but the player hears that two copies could now play.
+        std::fprintf(stderr,
+                     "perumia: cannot keep to one copy (the lock %s: %s; the socket: %s); the game runs anyway\n",
+                     QuotedName(path).c_str(), std::strerror(fileError), std::strerror(socketError));
     }
     return true;
 }

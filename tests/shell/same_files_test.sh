@@ -57,23 +57,30 @@ done
     || fail "/dev/null twice was refused"
 
 # A second copy of the game while one runs (SDL's dummy video driver): refused, it leaves its
-# log and its recording as they were, and the running copy's log goes on whole.
-export XDG_RUNTIME_DIR="$work"
-SDL_VIDEODRIVER=dummy "$game" --log "$work/first.jsonl" 2>/dev/null &
-first=$!
-for _ in $(seq 200); do [ "$(cat "$work/first.jsonl" 2>/dev/null | wc -l)" -ge 30 ] && break; sleep 0.05; done
-printf 'kept\n' >"$work/keep.jsonl"
-printf 'kept\n' >"$work/keep.replay"
-for args in "--log $work/keep.jsonl --record $work/keep.replay" "--log $work/first.jsonl"; do
-    # shellcheck disable=SC2086
-    SDL_VIDEODRIVER=dummy timeout 20 "$game" $args >/dev/null 2>"$work/second.err"; code=$?
-    [ "$code" -eq 0 ] && grep -q "多重起動ですよ！" "$work/second.err" \
-        || fail "second copy $args: exit $code, $(cat "$work/second.err")"
+# log and its recording as they were, and the running copy's log goes on whole. So too where
+# no lock file can be made: the runtime folder missing, or a folder in the lock file's place.
+for lock in file missing folder; do
+    runtime="$work/runtime-$lock"
+    [ "$lock" = missing ] || mkdir "$runtime"
+    [ "$lock" = folder ] && mkdir "$runtime/marune_project.lock"
+    export XDG_RUNTIME_DIR="$runtime"
+    rm -f "$work/first.jsonl"
+    SDL_VIDEODRIVER=dummy "$game" --log "$work/first.jsonl" 2>/dev/null &
+    first=$!
+    for _ in $(seq 200); do [ "$(cat "$work/first.jsonl" 2>/dev/null | wc -l)" -ge 30 ] && break; sleep 0.05; done
+    printf 'kept\n' >"$work/keep.jsonl"
+    printf 'kept\n' >"$work/keep.replay"
+    for args in "--log $work/keep.jsonl --record $work/keep.replay" "--log $work/first.jsonl"; do
+        # shellcheck disable=SC2086
+        SDL_VIDEODRIVER=dummy timeout 20 "$game" $args >/dev/null 2>"$work/second.err"; code=$?
+        [ "$code" -eq 0 ] && grep -q "多重起動ですよ！" "$work/second.err" \
+            || fail "$lock lock: second copy $args: exit $code, $(cat "$work/second.err")"
+    done
+    [ "$(cat "$work/keep.jsonl") $(cat "$work/keep.replay")" = "kept kept" ] || fail "$lock lock: the second copy changed its files"
+    kill -TERM "$first"; wait "$first"
+    tr -d '\0' <"$work/first.jsonl" | cmp -s - "$work/first.jsonl" || fail "$lock lock: the running copy's log holds zero bytes"
+    [ "$(head -c 10 "$work/first.jsonl")" = '{"frame":2' ] || fail "$lock lock: the running copy's log lost its start"
 done
-[ "$(cat "$work/keep.jsonl") $(cat "$work/keep.replay")" = "kept kept" ] || fail "the second copy changed its files"
-kill -TERM "$first"; wait "$first"
-tr -d '\0' <"$work/first.jsonl" | cmp -s - "$work/first.jsonl" || fail "the running copy's log holds zero bytes"
-[ "$(head -c 10 "$work/first.jsonl")" = '{"frame":2' ] || fail "the running copy's log lost its start"
 
 [ "$failures" -eq 0 ] && echo "same-files test passed"
 [ "$failures" -eq 0 ]
