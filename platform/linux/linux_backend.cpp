@@ -13,13 +13,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/end_signals.h"
 #include "platform/file.h"
@@ -84,9 +89,45 @@ static void EndWhenDisplayLost() {
     dlclose(xlib);  // SDL's hold keeps it loaded
 }
 
+// A display server that takes the connection and never answers would hold the start for
+// ever, in Xlib, where no timeout can be set: a watch gives up on it after a few seconds, as
+// on a display that is not there.
+class DisplayWatch {
+public:
+    explicit DisplayWatch(std::string tried)
+        : tried_(std::move(tried)), thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!answered_.wait_for(lock, std::chrono::seconds(kDisplayWaitSeconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "perumia: cannot open a window: no display answered (%s: no answer in %d s)\n",
+                               tried_.c_str(), kDisplayWaitSeconds);
+                  std::fflush(stderr);
+                  _exit(255);
+              }
+          }) {}
+    ~DisplayWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        answered_.notify_one();
+        thread_.join();
+    }
+
+private:
+    static constexpr int kDisplayWaitSeconds = 5;
+    std::string tried_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool done_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 bool LinuxBackend::StartVideo(const char* windowClass) {
     SkipUnusedDesktopServices();
-    if (!SdlBackend::StartVideo(windowClass)) return false;
+    {
+        DisplayWatch watch(DisplaysTried());
+        if (!SdlBackend::StartVideo(windowClass)) return false;
+    }
     EndWhenDisplayLost();
     return true;
 }
