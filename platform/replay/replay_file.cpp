@@ -364,7 +364,9 @@ bool ParseReplay(const std::string& whole, Replay& replay, std::string& error, b
         return true;
     }
     if (!ended) {
-        error = At(number, "the file stops without its end line: cut short");
+        error = At(number, cutAllowed ? "the file stops without its end line: cut short"
+                                      : "the file stops without its end line: cut short (--replay-cut plays "
+                                        "it to its last whole frame)");
         return false;
     }
     return true;
