@@ -253,8 +253,14 @@ bool CanWrite(const char* path, int& reason) {
 }
 
 WholeFile::WholeFile(const char* path) : target_(path) {
+    // A link is written through: the file it names is the one replaced, the link stays.
+    std::error_code error;
+    if (std::filesystem::is_symlink(NativePath(path), error)) {
+        const std::filesystem::path real = std::filesystem::canonical(NativePath(path), error);
+        if (!error) target_ = Utf8Path(real);
+    }
     Status status;
-    if (!StatusOf(path, status) || IsRegular(status)) {
+    if (!StatusOf(target_.c_str(), status) || IsRegular(status)) {
         // Beside the target, so that the rename stays within its file system.
         static unsigned serial = 0;
 #if defined(_WIN32)
@@ -264,7 +270,7 @@ WholeFile::WholeFile(const char* path) : target_(path) {
 #endif
         temporary_ = target_ + ".part-" + std::to_string(process) + "-" + std::to_string(++serial);
     }
-    file_ = OpenFile(temporary_.empty() ? path : temporary_.c_str(), "wb");
+    file_ = OpenFile(temporary_.empty() ? target_.c_str() : temporary_.c_str(), "wb");
 }
 
 WholeFile::~WholeFile() {

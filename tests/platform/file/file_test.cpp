@@ -155,6 +155,45 @@ TEST_F(FolderTest, TheExecutablesFolderHoldsThisProgram) {
     EXPECT_EQ(FolderOf(fs::current_path()), FolderOf(PathOf(folder)));
 }
 
+// A file written whole: nothing of it is in the target's place until it is committed, a write
+// given up leaves the file that was there as it was, and no part of it is left beside it.
+TEST_F(FileTest, AWholeFileTakesTheTargetsPlaceOnlyOnceComplete) {
+    const std::string target = folderUtf8_ + "shot.png";
+    std::ofstream(target) << "before";
+    struct Case {
+        const char* what;
+        bool commit;
+        const char* after;
+    } cases[] = {{"given up", false, "before"}, {"committed", true, "written"}};
+    for (const Case& c : cases) {
+        {
+            platform::WholeFile whole(target.c_str());
+            ASSERT_NE(whole.file(), nullptr) << c.what;
+            std::fputs("written", whole.file());
+            std::fflush(whole.file());
+            EXPECT_EQ(Contents(target), "before") << c.what;  // not yet
+            if (c.commit) {
+                EXPECT_TRUE(whole.Commit()) << c.what;
+            }
+        }
+        EXPECT_EQ(Contents(target), c.after) << c.what;
+        EXPECT_EQ(Listed(folder_), std::vector<std::string>{"shot.png"}) << c.what;
+    }
+#if !defined(_WIN32)
+    // Through a link, the file it names is replaced, and the link stays a link.
+    const std::string link = folderUtf8_ + "link.png";
+    fs::create_symlink(target, link);
+    {
+        platform::WholeFile whole(link.c_str());
+        ASSERT_NE(whole.file(), nullptr);
+        std::fputs("through the link", whole.file());
+        EXPECT_TRUE(whole.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(target), "through the link");
+#endif
+}
+
 // Outside bytes in a message: bounded, and nothing but plain text reaches the terminal.
 TEST(Quoted, KeepsTextPlainAndShort) {
     struct Case {
