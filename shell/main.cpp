@@ -1,9 +1,9 @@
-// The game in its window: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE].
+// The game in its window: perumia --help says its command line.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/arguments.h"
+#include "platform/end_signals.h"
 #include "shell/game_options.h"
 #include "shell/program.h"
 
@@ -15,24 +15,6 @@
 #include "shell/game_icon.h"
 #endif
 
-#if defined(_WIN32)
-namespace {
-
-// --help anywhere but as an option's file.
-bool AsksForHelp(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) return true;
-        if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0 ||
-            std::strcmp(argv[i], "--log") == 0) {
-            ++i;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-#endif
-
 int main(int argc, char** argv) {
 #if defined(_WIN32)
     // A window program has no console of its own: its words go to the one it was started
@@ -40,26 +22,34 @@ int main(int argc, char** argv) {
     platform::AttachParentConsole();
 #endif
     const platform::Utf8Arguments args(argc, argv);
-#if defined(_WIN32)
-    if (AsksForHelp(args.Count(), args.Values())) {
-        platform::PrintText(kGameUsage, false);
-        return 0;
-    }
-#endif
     GameOptions options;
     std::string error;
     if (!ParseGameArgs(args.Count(), args.Values(), true, options, error)) {
+        const std::string line = "perumia: " + error + " (perumia --help says the options)\n";
 #if defined(_WIN32)
-        platform::ShowStartFault(("perumia: " + error + "\n" + kGameUsage).c_str());
+        platform::ShowStartFault(line.c_str());
 #else
-        std::fprintf(stderr, "perumia: %s\n%s", error.c_str(), kGameUsage);
+        std::fputs(line.c_str(), stderr);
 #endif
         return 2;
     }
+    if (options.help) {
+#if defined(_WIN32)
+        platform::PrintText(kGameUsage, false);
+#else
+        std::fputs(kGameUsage, stdout);
+#endif
+        return 0;
+    }
+    platform::CatchEndSignals();
 #if defined(_WIN32)
     platform::WindowsBackend backend;  // the icon is the executable's resource
 #else
     platform::LinuxBackend backend(kGameIconBmp, kGameIconBmpSize);
 #endif
-    return RunGame(options, backend, platform::ExecutableFolder());
+    const int code = RunGame(options, backend, platform::ExecutableFolder());
+    // Ended by a signal, as closing the window ends it: the program then ends as the signal
+    // would have ended it, for the shell or the session that sent it.
+    platform::EndBySignal(platform::EndSignal());
+    return code;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controller_axis.h"
+#include "platform/end_signals.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/sdl/frame_copy.h"
@@ -221,6 +222,13 @@ void SdlBackend::ToggleFullscreen() {
 void SdlBackend::PumpEvents() {
     if (!videoStarted_) {
         return;
+    }
+    // A signal to end closes the window, as the player would.
+    if (!endSignalSeen_ && EndSignal() != 0) {
+        endSignalSeen_ = true;
+        Message destroy;
+        destroy.type = MessageType::Destroy;
+        queue_.Push(std::move(destroy));
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

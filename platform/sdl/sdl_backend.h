@@ -89,6 +89,7 @@ private:
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
     MessageQueue queue_;
+    bool endSignalSeen_ = false;
     Message pendingDrop_;
     bool dropping_ = false;
 };

@@ -13,7 +13,7 @@ wine_sh="$1" prefix="$2" game="$3" find_window_exe="$4" close_window="$5"
 DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
 export DISPLAY
 run() { bash "$wine_sh" "$prefix" run "$@"; }
-usage="usage: perumia [--record FILE] [--replay FILE] [--log FILE] [FILE]"
+usage="usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE] [--log FILE] [FILE]"$'\n'"       perumia --help"
 fonts="$prefix/drive_c/windows/Fonts"
 
 # The display's scale (Wine reads it as each program starts), and the Windows face, as they
@@ -166,9 +166,9 @@ code=$?
 windows_game="Z:$(realpath "$game" | tr / '\\')"
 out="$(script -qec "bash '$wine_sh' '$prefix' run cmd /c '$windows_game' --help" /dev/null </dev/null |
        tr -d '\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
-grep -qxF "$usage" <<<"$out" || fail "--help in a console printed '$out'"
+grep -qxF "$(head -1 <<<"$usage")" <<<"$out" || fail "--help in a console printed '$out'"
 err="$(run "$game" --record 2>&1 >/dev/null </dev/null | tr -d '\r')"
-[ "$err" = "perumia: --record needs a file"$'\n'"$usage" ] || fail "a command-line fault said '$err'"
+[ "$err" = "perumia: --record needs a file (perumia --help says the options)" ] || fail "a command-line fault said '$err'"
 
 # --- started from Explorer (the shell's start, no console): the fault in a box, exit 2 ---
 bash "$wine_sh" "$prefix" run start /wait /unix "$game" --replay nosuch.replay </dev/null >/dev/null 2>&1 &
