@@ -3,7 +3,8 @@
 #include "platform/file.h"
 
 const char* const kGameUsage =
-    "usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE] [--log FILE] [FILE]\n"
+    "usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE]\n"
+    "               [--log FILE] [FILE]\n"
     "       perumia --help\n";
 
 bool ParseGameArgs(int argc, const char* const* argv, bool takesLog, GameOptions& options, std::string& error) {

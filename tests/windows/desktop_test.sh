@@ -13,7 +13,9 @@ wine_sh="$1" prefix="$2" game="$3" find_window_exe="$4" close_window="$5"
 DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
 export DISPLAY
 run() { bash "$wine_sh" "$prefix" run "$@"; }
-usage="usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE] [--log FILE] [FILE]"$'\n'"       perumia --help"
+usage="usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE]
+               [--log FILE] [FILE]
+       perumia --help"
 fonts="$prefix/drive_c/windows/Fonts"
 
 # The display's scale (Wine reads it as each program starts), and the Windows face, as they
