@@ -184,6 +184,39 @@ describe('on a phone, by touch', { concurrency: false }, () => {
     assert.deepEqual(after.map((b) => b.carrying), ['left', 'right', 'right', 'right']);
   });
 
+  test('a tap on Z of any length reverses the belt, even one let go before the next frame', async () => {
+    // The top belt carries left now, after the tap above; each tap turns it again.
+    const l = await page.evaluate(layout);
+    const c = centre(l.z);
+    let carrying = 'left';
+    for (const ms of [0, 30, 60]) {
+      for (let i = 0; i < 4; ++i) {
+        const finger = await page.touchscreen.touchStart(c.x, c.y);
+        if (ms) await sleep(ms);
+        await finger.end();
+        await sleep(150);
+        carrying = carrying === 'left' ? 'right' : 'left';
+        const belts = (await page.evaluate(screen.beltColours)).map((b) => b.carrying);
+        assert.deepEqual(belts, [carrying, 'right', 'right', 'right'], `a tap of ${ms} ms, the ${i + 1}th`);
+      }
+    }
+  });
+
+  test('a flick of the stick of any length walks the player', async () => {
+    // Down and up again, so that the player stays on the belt for the next test.
+    for (const ms of [0, 30, 60]) {
+      for (const dy of [1, -1, 1, -1]) {
+        const from = await page.evaluate(screen.playerCentre);
+        const finger = await pushStick(page, 0, dy);
+        if (ms) await sleep(ms);
+        await finger.end();
+        await sleep(100);
+        const to = await page.evaluate(screen.playerCentre);
+        assert.ok((to.y - from.y) * dy > 0, `a flick of ${ms} ms, ${dy > 0 ? 'down' : 'up'}: ${JSON.stringify(from)} -> ${JSON.stringify(to)}`);
+      }
+    }
+  });
+
   test('a second finger presses Z while the first holds the stick', async () => {
     const from = await page.evaluate(screen.playerCentre);
     const walking = await pushStick(page, -1, 0);
