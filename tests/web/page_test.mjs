@@ -323,11 +323,41 @@ describe('the game in the page', { concurrency: false }, () => {
     await cdp.detach();
   });
 
-  test('O brings the banner', async () => {
+  test('O brings the banner; the game tells the page, which offers a new game below it while the game runs on', async () => {
     assert.ok((await page.evaluate(screen.bannerPixels)) < 100, 'no banner before');
+    assert.equal(await page.evaluate(() => window.perumia.gameOvers), 0);
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+    await waitState(page, 'over', 2000);
+    await sleep(200);
     await page.screenshot({ path: join(shots, 'perumia-web-banner.png') });
+    const shown = await page.evaluate(() => {
+      const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+      return {
+        told: window.perumia.gameOvers,
+        newGame: visible(document.getElementById('new-game')),
+        status: document.getElementById('status').textContent,
+        panel: box(document.getElementById('panel')),
+        canvas: box(document.getElementById('canvas')),
+        screenBackground: getComputedStyle(document.getElementById('screen')).backgroundColor,
+        frames: window.perumia.frames,
+      };
+    });
+    assert.equal(shown.told, 1, 'told once');
+    assert.equal(shown.newGame, true, 'New game offered');
+    assert.equal(shown.status, 'Game over');
+    assert.equal(shown.screenBackground, 'rgba(0, 0, 0, 0)', 'the field is not dimmed');
+    // The banner (the frame's 170-470 × 200-252) is clear of the panel, and shows on the page
+    // in the game's full white.
+    const s = (shown.canvas.right - shown.canvas.left) / 640;
+    const banner = { left: shown.canvas.left + 170 * s, top: shown.canvas.top + 200 * s,
+                     right: shown.canvas.left + 470 * s, bottom: shown.canvas.top + 252 * s };
+    assert.ok(!screen.overlaps(shown.panel, banner), `the panel clear of GAMEOVER: ${JSON.stringify({ banner, panel: shown.panel })}`);
+    const shot = await page.screenshot({ encoding: 'base64', clip: { x: banner.left, y: banner.top, width: 300 * s, height: 52 * s } });
+    assert.equal(await page.evaluate(screen.brightestOf, shot), 255, 'GAMEOVER as the game draws it');
+    await sleep(300);
+    assert.ok((await page.evaluate(() => window.perumia.frames)) > shown.frames + 10, 'the game runs on');
+    assert.equal(await page.evaluate(() => window.perumia.state), 'over');
     assert.deepEqual(page.errors, []);
   });
 
@@ -348,6 +378,20 @@ describe('the game in the page', { concurrency: false }, () => {
     const brightest = await page.evaluate(screen.brightestOf, shot);
     await page.screenshot({ path: join(shots, 'perumia-web-ended.png') });
     assert.ok(brightest < 110, `the frame is dimmed behind the message: brightest ${brightest}`);
+    // Its words stand on a panel through which nothing of the frame shows, the legend with
+    // them; New game in the legend is named as the button it is, not as a key.
+    const panel = await page.evaluate(() => {
+      const inside = (e, p) => { const a = e.getBoundingClientRect(), b = p.getBoundingClientRect();
+        return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom; };
+      const p = document.getElementById('panel');
+      const again = document.querySelector('#legend li:last-child');
+      return {
+        background: getComputedStyle(p).backgroundColor,
+        holds: ['status', 'new-game', 'legend'].map((id) => inside(document.getElementById(id), p)),
+        again: again.querySelector('kbd') === null && again.querySelector('.button-name') !== null,
+      };
+    });
+    assert.deepEqual(panel, { background: 'rgb(17, 17, 17)', holds: [true, true, true], again: true });
   });
 
   test('New game from the keyboard, after GAMEOVER: a fresh field, the counters at their start', async () => {
@@ -372,6 +416,7 @@ describe('the game in the page', { concurrency: false }, () => {
     });
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+    await waitState(page, 'over', 2000);
     await page.click('#new-game');
     await page.waitForFunction(() => window.perumia.games === 3 && window.perumia.frames >= 3, { timeout: 10000 });
     const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
@@ -394,6 +439,19 @@ describe('the game in the page', { concurrency: false }, () => {
     await page.keyboard.down('ArrowRight');
     await screen.walkUntil(page, (c) => c.x >= from.x + 30);
     await page.keyboard.up('ArrowRight');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('at the game over Space starts a new game, as Enter and a click do', async () => {
+    for (const [how, games] of [['Space', 4], ['Enter', 5], ['click', 6]]) {
+      await page.keyboard.press('KeyO');
+      await waitState(page, 'over', 2000);
+      if (how === 'click') await page.mouse.click(400, 500);
+      else await page.keyboard.press(how);
+      await page.waitForFunction((n) => window.perumia.games === n && window.perumia.state === 'running' &&
+                                        window.perumia.frames >= 3, { timeout: 10000 }, games);
+      assert.ok((await page.evaluate(screen.bannerPixels)) < 100, `${how}: a fresh field`);
+    }
     assert.deepEqual(page.errors, []);
   });
 });

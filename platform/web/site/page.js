@@ -12,6 +12,8 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('canvas');
   const screen = document.getElementById('screen');
+  const panel = document.getElementById('panel');
+  const hint = document.getElementById('hint');
   const gameText = document.getElementById('game-text');
   const status = document.getElementById('status');
   const progress = document.getElementById('progress');
@@ -37,7 +39,7 @@
 
   // What the page tells about itself, for whoever looks (the browser tests do).
   const perumia = (window.perumia = {
-    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0,
+    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0, gameOvers: 0,
     touchLayout: null, legendLayout: null, toolbarLayout: null,
   });
 
@@ -53,8 +55,11 @@
   let muted = false;
   try { muted = window.localStorage.getItem(MUTED) === '1'; } catch (e) {}
 
-  // One of the screens before, between and after games, over the picture; New game and the
-  // replay are only on the one after a game.
+  // The game is played (its program runs and reads the keys): before its game over or after.
+  const playing = () => perumia.state === 'running' || perumia.state === 'over';
+
+  // One of the screens before, between and after games, over the picture; New game is only on
+  // the one after a game and on the game over's, the replay only on the one after a game.
   function showScreen(className) {
     screen.className = className;
     screen.hidden = false;
@@ -62,8 +67,10 @@
     gameText.hidden = true;
     soundNote.hidden = true;
     replayLink.hidden = true;
-    newGameButton.hidden = className !== 'ended';
-    if (className === 'ended') screen.insertBefore(newGameButton, replayLink.parentNode);
+    hint.hidden = true;
+    const offersNewGame = className === 'ended' || className === 'over';
+    newGameButton.hidden = !offersNewGame;
+    if (offersNewGame) panel.insertBefore(newGameButton, hint);
     else toolbar.insertBefore(newGameButton, fullscreenButton);
   }
 
@@ -155,8 +162,8 @@
       legend.hidden = true;
       return;
     }
-    if (!screen.hidden) {
-      if (legend.parentNode !== screen) screen.appendChild(legend);
+    if (!screen.hidden && perumia.state !== 'over') {
+      if (legend.parentNode !== panel) panel.appendChild(legend);
       perumia.legendLayout = 'screen';
       legend.hidden = false;
       return;
@@ -191,7 +198,7 @@
     fittedRatio = ratio;
     const width = stage.clientWidth;
     const height = stage.clientHeight;
-    const showTouch = touchScreen && perumia.state === 'running';
+    const showTouch = touchScreen && playing();
     document.body.classList.toggle('touch', touchScreen);
     touch.hidden = !showTouch;
     perumia.touchLayout = null;
@@ -228,6 +235,8 @@
     canvas.style.height = `${picture.h}px`;
     canvas.classList.toggle('smooth', picture.scale < 1);
     const shown = rect(left, top, left + picture.w, top + picture.h);
+    // The game over's panel below the game's GAMEOVER banner (the frame's middle fifth).
+    screen.style.paddingTop = perumia.state === 'over' ? `${Math.round(top + picture.h * 0.6)}px` : '';
 
     // The bars round the picture, less what the touch controls and the buttons take of them:
     // the controls stand in the lowest band of the bars beside the picture, or across the page
@@ -412,7 +421,7 @@
   }
 
   function dropFiles(names) {
-    if (perumia.state !== 'running' || names.length === 0) return;
+    if (!playing() || names.length === 0) return;
     const M = window.Module;
     const pointers = names.map((name) => {
       const size = M.lengthBytesUTF8(name) + 1;
@@ -461,7 +470,7 @@
       legend.appendChild(item);
     }
     const again = document.createElement('li');
-    again.appendChild(Object.assign(document.createElement('kbd'), { textContent: newGameButton.textContent }));
+    again.appendChild(Object.assign(document.createElement('span'), { className: 'button-name', textContent: newGameButton.textContent }));
     again.appendChild(document.createTextNode('start again'));
     legend.appendChild(again);
   }
@@ -565,6 +574,20 @@
     releasing = false;
   }
 
+  // The game's game over, told by the game: the page offers a new game (Enter, Space, a click
+  // or a tap, or the button) below the banner, while the game runs on as before until the
+  // player starts again or ends it.
+  function gameOver() {
+    perumia.gameOvers += 1;
+    if (perumia.state !== 'running') return;
+    perumia.state = 'over';
+    showScreen('over');
+    status.textContent = 'Game over';
+    hint.textContent = touchScreen ? 'Tap for a new game' : 'Enter, Space or a click starts a new game';
+    hint.hidden = false;
+    fit();
+  }
+
   let afterGame = null;
   function gameEnded() {
     const ended = window.Module;
@@ -615,6 +638,7 @@
         showMessage,
         soundMuted: () => muted,
         releaseResumeListeners,
+        gameOver,
         gameEnded,
       });
     } catch (e) {
@@ -630,7 +654,7 @@
   // place, in this tab's hold of the lock; after a game has ended, a new one starts as the
   // first did, but for the gesture the click on New game was.
   function newGame() {
-    if (perumia.state === 'running') {
+    if (playing()) {
       newGameAsked = true;
       window.Module._web_close_window();
     } else if (perumia.state === 'ended') {
@@ -694,7 +718,14 @@
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
-    if (onControl || perumia.state !== 'running') {
+    const startsAgain = ['Enter', 'NumpadEnter', 'Space'].includes(event.code) && !event.altKey && !event.ctrlKey && !event.metaKey;
+    if (perumia.state === 'over' && !onControl && startsAgain) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) newGame();
+      return;
+    }
+    if (onControl || !playing()) {
       event.stopImmediatePropagation();
       if (!onControl) start(event);
     }
@@ -734,6 +765,10 @@
   tool(fullscreenButton, toggleFullscreen);
   tool(muteButton, () => setMuted(!muted));
   tool(newGameButton, newGame);
+  // At the game over a click or a tap anywhere but on the page's controls starts again.
+  screen.addEventListener('pointerdown', (event) => {
+    if (perumia.state === 'over' && !isControl(event.target)) newGame();
+  });
   setMuted(muted);
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
