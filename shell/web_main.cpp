@@ -32,8 +32,8 @@ struct LegendRow {
 constexpr LegendRow kLegend[] = {
     {"walk", "stick", 4, {key::kUp, key::kDown, key::kLeft, key::kRight}},
     {"reverse the belt you stand on", "Z", 1, {key::kZ}},
-    {"give up", "", 1, {key::kO}},
-    {"end the game", "", 1, {key::kEscape}},
+    {"give up", "hold O", 1, {key::kO}},
+    {"end the game", "hold ESC", 1, {key::kEscape}},
 };
 
 // A key's name from the game's key-name table (code page 932) in UTF-8, for the page.

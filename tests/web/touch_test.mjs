@@ -63,6 +63,8 @@ function layout() {
     canvas: box('canvas'),
     stick: box('stick'),
     z: box('button-z'),
+    giveUp: box('give-up'),
+    end: box('end'),
     opacity: Array.from(controls, (c) => Number(getComputedStyle(c).opacity)),
     rendering: getComputedStyle(document.getElementById('canvas')).imageRendering,
     mode: window.perumia.touchLayout,
@@ -87,7 +89,7 @@ function assertFitted(l, what) {
     assert.ok(control, `${what}: the controls are shown: ${JSON.stringify(l)}`);
     assert.ok(inside(control, { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height }), `${what}: controls on the page`);
   }
-  assert.deepEqual(l.opacity, [0.5, 0.5], `${what}: half transparent`);
+  assert.deepEqual(l.opacity, [0.5, 0.5, 0.5, 0.5], `${what}: half transparent`);
 }
 
 // A finger on the stick, pushed towards (dx, dy) (a unit direction) as far as the knob goes.
@@ -139,7 +141,8 @@ describe('on a phone, by touch', { concurrency: false }, () => {
     }
     assert.ok(l.stick.right < l.z.left, 'the stick on the left, Z on the right');
     // The legend tells what the touch controls do, between the picture and them.
-    assert.deepEqual(l.legendText, ['stickwalk', 'Zreverse the belt you stand on', 'New gamestart again']);
+    assert.deepEqual(l.legendText, ['stickwalk', 'Zreverse the belt you stand on', 'hold Ogive up', 'hold ESCend the game',
+                                    'New gamestart again']);
     for (const other of [l.canvas, l.stick, l.z, ...l.buttons]) assert.ok(!overlaps(l.legend, other), JSON.stringify(l));
     start = await page.evaluate(screen.playerCentre);
     assert.ok(start, 'the player is on the canvas');
@@ -361,6 +364,58 @@ describe('where no bar holds the controls, the picture shrinks to leave them one
       await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
       const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
       assert.ok(compared.counters.ok && compared.player.ok, `a fresh field: ${JSON.stringify(compared)}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('give up and end by touch, each held a second; a tap at the game over starts again', { concurrency: false }, () => {
+  const PHONE_PORTRAIT = { width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  for (const [name, viewport] of [['667 × 375', SMALL_LANDSCAPE], ['375 × 667', PHONE_PORTRAIT]]) {
+    test(`${name}: beside the other controls, never on the picture; a short touch does nothing`, async () => {
+      const page = await openTab(browser);
+      await page.setViewport(viewport);
+      await page.goto(url);
+      await waitState(page, 'ready');
+      await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await sleep(100);
+      const l = await page.evaluate(layout);
+      await page.screenshot({ path: join(shots, `perumia-web-touch-hold-${viewport.width}x${viewport.height}.png`) });
+      const page_ = { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height };
+      for (const button of [l.giveUp, l.end]) {
+        assert.ok(button && inside(button, page_), `on the page: ${JSON.stringify(l)}`);
+        assert.ok(button.width >= 44 && button.height >= 44, `a thumb's size: ${JSON.stringify(button)}`);
+        for (const other of [l.canvas, l.stick, l.z, l.legend, ...l.buttons].filter(Boolean)) {
+          assert.ok(!overlaps(button, other), `clear of the rest: ${JSON.stringify({ button, other })}`);
+        }
+      }
+      assert.ok(!overlaps(l.giveUp, l.end));
+      const hold = async (box, ms) => {
+        const c = centre(box);
+        const finger = await page.touchscreen.touchStart(c.x, c.y);
+        await sleep(ms);
+        await finger.end();
+      };
+      // Short touches, on both: the game goes on.
+      await hold(l.giveUp, 150);
+      await hold(l.end, 150);
+      await sleep(1200);
+      assert.deepEqual(await page.evaluate(() => [window.perumia.state, window.perumia.gameOvers]), ['running', 0]);
+      // Held: give up.
+      await hold(l.giveUp, 1200);
+      await waitState(page, 'over', 3000);
+      await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+      await page.screenshot({ path: join(shots, `perumia-web-touch-over-${viewport.width}x${viewport.height}.png`) });
+      // A tap on the field starts again.
+      await page.touchscreen.tap(l.canvas.left + 20, l.canvas.top + l.canvas.height * 0.3);
+      await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.state === 'running' &&
+                                       window.perumia.frames >= 3, { timeout: 10000 });
+      // Held: end.
+      const again = await page.evaluate(layout);
+      await hold(again.end, 1200);
+      await waitState(page, 'ended', 3000);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

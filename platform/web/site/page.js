@@ -30,6 +30,7 @@
   const stick = document.getElementById('stick');
   const knob = document.getElementById('knob');
   const zButton = document.getElementById('button-z');
+  const holdButtons = [document.getElementById('give-up'), document.getElementById('end')];
   // What web.sh built: each file the game needs, with its size in bytes; and the build's
   // version, which every file after this page is asked for by, so that one build's page never
   // runs with another build's files, from a cache or from the host.
@@ -86,6 +87,8 @@
   const STICK_MIN = 96;
   const STICK_MAX = 150;
   const CONTROL_GAP = 12;
+  const HOLD_SIZE = 48;  // give up and end, which a thumb seldom wants
+  const HOLD_MS = 1000;
   const EDGE = 8;  // between the page's buttons or its legend and whatever they sit beside
 
   function place(element, centreX, centreY, size) {
@@ -250,6 +253,12 @@
       place(stick, beside ? left / 2 : CONTROL_GAP + stickSize / 2, y, stickSize);
       place(zButton, beside ? width - left / 2 : width - CONTROL_GAP - stickSize / 2, y, stickSize * 0.7);
       zButton.style.fontSize = `${stickSize * 0.3}px`;
+      // Give up and end: above the stick beside the picture; between the stick and Z below it.
+      const step = HOLD_SIZE + EDGE;
+      const holdAt = beside
+        ? (i) => [left / 2, y - stickSize / 2 - CONTROL_GAP - HOLD_SIZE / 2 - i * step]
+        : (i) => [width - CONTROL_GAP - stickSize * 0.85 - CONTROL_GAP - HOLD_SIZE / 2, y + step / 2 - i * step];
+      holdButtons.forEach((button, i) => place(button, ...holdAt(i), HOLD_SIZE));
       bottom = height - CONTROL_GAP - stickSize;
       if (beside) {
         belowLeft = shown.left;
@@ -270,6 +279,7 @@
       right: rect(shown.right, 0, width, bottom),
     };
     for (const name of Object.keys(free)) if (free[name].width <= 0 || free[name].height <= 0) free[name] = null;
+    if (showTouch) for (const button of holdButtons) carve(free, boxOf(button));
     placeToolbar(free, shown);
     placeLegend(free);
   }
@@ -336,6 +346,39 @@
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
     stick.addEventListener(type, letGoStick);
     zButton.addEventListener(type, letGoZ);
+  }
+
+  // Give up (O) and end (Escape), pressed once by a finger held on them for HOLD_MS; let go
+  // sooner, nothing happens.
+  function pressKey(code) {
+    const M = window.Module;
+    if (!M || !M._web_touch_key || !playing()) return;
+    const size = M.lengthBytesUTF8(code) + 1;
+    const name = M._malloc(size);
+    M.stringToUTF8(code, name, size);
+    M._web_touch_key(name);
+    M._free(name);
+  }
+  for (const button of holdButtons) {
+    let finger = null;
+    let timer = null;
+    button.addEventListener('pointerdown', (event) => {
+      touchStarted(event);
+      if (finger !== null) return;
+      finger = event.pointerId;
+      button.classList.add('held');
+      timer = setTimeout(() => {
+        timer = null;
+        pressKey(button.dataset.key);
+      }, HOLD_MS);
+    });
+    const letGo = (event) => {
+      if (event.pointerId !== finger) return;
+      finger = null;
+      clearTimeout(timer);
+      button.classList.remove('held');
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, letGo);
   }
 
   function toggleFullscreen() {
