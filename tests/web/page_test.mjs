@@ -587,6 +587,107 @@ describe('below the picture\'s own size', { concurrency: false }, () => {
   });
 });
 
+describe('the page\'s buttons and legend where no bar beside the picture holds them', { concurrency: false }, () => {
+  // What the page's buttons and legend are doing, and whether a point on each button reaches it.
+  const toolState = () => {
+    const bar = document.getElementById('toolbar');
+    const buttons = Array.from(bar.querySelectorAll('button'), (b) => b).filter((b) => !b.hidden);
+    const reached = buttons.every((b) => {
+      const r = b.getBoundingClientRect();
+      return bar.contains(document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    });
+    const legend = document.getElementById('legend');
+    const l = legend.getBoundingClientRect();
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    return {
+      layout: window.perumia.toolbarLayout, legendLayout: window.perumia.legendLayout,
+      opacity: Number(getComputedStyle(bar).opacity), reached,
+      keys: visible(document.getElementById('keys')),
+      legend: visible(legend) && l.width > 0, legendOverPicture: l.left < c.right && c.left < l.right && l.top < c.bottom && c.top < l.bottom,
+      frames: window.perumia.frames, focused: bar.contains(document.activeElement),
+    };
+  };
+  // The sizes where the buttons stand over the picture (a frame of a portal's page among them)
+  // and where they have a bar of their own; the legend folded away at all but the last.
+  for (const [w, h, ratio, fades] of [[500, 400, 1, true], [640, 480, 1, true], [720, 560, 1, true], [1280, 800, 1.25, false]]) {
+    test(`${w} × ${h} at ${ratio}: ${fades ? 'the buttons fade after 2 s, back on a move or Tab; ' : ''}the legend on demand, the game running on`, async () => {
+      const page = await openTab(browser);
+      await page.evaluateOnNewDocument(screen.defineVisible);
+      await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
+      await page.goto(url);
+      await waitState(page, 'ready');
+      await page.mouse.click(w / 4, h / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await sleep(300);
+      let s = await page.evaluate(toolState);
+      assert.equal(s.layout === 'over', fades, JSON.stringify(s));
+      assert.deepEqual([s.opacity, s.reached], [1, true], `shown at first: ${JSON.stringify(s)}`);
+      await sleep(2600);
+      s = await page.evaluate(toolState);
+      await page.screenshot({ path: join(shots, `perumia-web-${w}x${h}-idle.png`) });
+      if (fades) {
+        assert.deepEqual([s.opacity, s.reached], [0, false], `faded, and no click lands on them: ${JSON.stringify(s)}`);
+        await page.mouse.move(w / 3, h / 3);
+        await sleep(400);
+        s = await page.evaluate(toolState);
+        assert.deepEqual([s.opacity, s.reached], [1, true], `back on a move: ${JSON.stringify(s)}`);
+        await sleep(2600);
+        assert.equal((await page.evaluate(toolState)).opacity, 0);
+        await page.keyboard.press('Tab');
+        await sleep(400);
+        s = await page.evaluate(toolState);
+        assert.deepEqual([s.focused, s.opacity], [true, 1], `back with the focus: ${JSON.stringify(s)}`);
+        await page.evaluate(() => document.activeElement.blur());
+      } else {
+        assert.equal(s.opacity, 1, `a bar of their own: they stay: ${JSON.stringify(s)}`);
+      }
+      // The legend: folded away, the key and the button bring it over the dimmed picture.
+      assert.deepEqual([s.legendLayout, s.legend, s.keys], ['folded', false, true], JSON.stringify(s));
+      await page.keyboard.press('KeyH');
+      await sleep(200);
+      s = await page.evaluate(toolState);
+      await page.screenshot({ path: join(shots, `perumia-web-${w}x${h}-legend.png`) });
+      assert.deepEqual([s.legendLayout, s.legend, s.legendOverPicture], ['asked', true, true], JSON.stringify(s));
+      const shade = await page.evaluate(() => getComputedStyle(document.getElementById('shade')).backgroundColor);
+      assert.equal(shade, 'rgba(0, 0, 0, 0.72)');
+      const frames = s.frames;
+      await sleep(500);
+      assert.ok((await page.evaluate(toolState)).frames >= frames + 20, 'the game runs on');
+      await page.keyboard.press('KeyH');
+      await sleep(200);
+      assert.equal((await page.evaluate(toolState)).legend, false, 'H hides it again');
+      await page.mouse.move(w / 2, h / 2);
+      await page.click('#keys');
+      await sleep(200);
+      assert.equal((await page.evaluate(toolState)).legend, true, 'the button shows it');
+      await page.mouse.click(w / 2, h / 2);
+      await sleep(200);
+      s = await page.evaluate(toolState);
+      assert.equal(s.legend, false, 'a click hides it');
+      assert.equal(await page.evaluate(() => window.perumia.state), 'running', 'and nothing reached the game');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('800 × 600: the legend has its region below the picture; no button for it', async () => {
+    const page = await openTab(browser);
+    await page.evaluateOnNewDocument(screen.defineVisible);
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(url);
+    await waitState(page, 'ready');
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await sleep(2600);
+    const s = await page.evaluate(toolState);
+    assert.deepEqual([s.layout, s.opacity, s.legendLayout, s.legend, s.keys], ['top', 1, 'below', true, false], JSON.stringify(s));
+    await page.keyboard.press('KeyH');
+    await sleep(200);
+    assert.equal((await page.evaluate(toolState)).legendLayout, 'below');
+    await page.close();
+  });
+});
+
 describe('the page while it loads', { concurrency: false }, () => {
   test('a progress bar fills as the files arrive, and gives way to the call to play', async () => {
     const page = await openTab(browser);

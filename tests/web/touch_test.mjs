@@ -392,6 +392,21 @@ describe('give up and end by touch, each held a second; a tap at the game over s
         }
       }
       assert.ok(!overlaps(l.giveUp, l.end));
+      // On the phone on its side no region holds the legend: a tap on its button shows it, a
+      // tap anywhere hides it.
+      const legendAt = () => page.evaluate(() => window.perumia.legendLayout);
+      if (viewport.width > viewport.height) {
+        assert.equal(await legendAt(), 'folded');
+        const keys = l.buttons.find((b) => b.id === 'keys');
+        assert.ok(keys, `a button for the legend: ${JSON.stringify(l.buttons)}`);
+        await page.touchscreen.tap(...Object.values(centre(keys)));
+        await sleep(200);
+        assert.equal(await legendAt(), 'asked');
+        await page.screenshot({ path: join(shots, `perumia-web-touch-legend-${viewport.width}x${viewport.height}.png`) });
+        await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+        await sleep(200);
+        assert.equal(await legendAt(), 'folded');
+      }
       const hold = async (box, ms) => {
         const c = centre(box);
         const finger = await page.touchscreen.touchStart(c.x, c.y);

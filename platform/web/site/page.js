@@ -24,6 +24,8 @@
   const muteButton = document.getElementById('mute');
   const newGameButton = document.getElementById('new-game');
   const fullscreenButton = document.getElementById('fullscreen');
+  const keysButton = document.getElementById('keys');
+  const shade = document.getElementById('shade');
   const dialog = document.getElementById('message');
   const dialogText = document.getElementById('message-text');
   const touch = document.getElementById('touch');
@@ -128,11 +130,12 @@
   }
 
   // The page's buttons in the top right corner: in a bar, in a row where it fits, else in a
-  // column beside the picture; below the picture on a portrait phone; else in a column over the
-  // picture's top right corner, right of the holes and above the belts, where nothing of the
-  // game's is but smoke (a row there would cover the right-hand hole).
+  // column beside the picture; below the picture on a portrait phone; else over the picture's
+  // top right corner, right of the holes and above the belts, where nothing of the game's is but
+  // smoke: the small buttons in a row, New game below them (a row of all would cover the
+  // right-hand hole, a column of all the top belt).
   function placeToolbar(free, picture) {
-    toolbar.classList.remove('column');
+    toolbar.classList.remove('column', 'over');
     const row = toolbar.getBoundingClientRect();
     const fits = (r, w, h) => r && r.width >= w + 2 * EDGE && r.height >= h + 2 * EDGE;
     let at = null;
@@ -146,7 +149,7 @@
     }
     if (!at && fits(free.below, row.width, row.height)) at = ['below', free.below];
     if (!at) {
-      toolbar.classList.add('column');
+      toolbar.classList.add('over');
       at = ['over', picture];
     }
     const size = toolbar.getBoundingClientRect();
@@ -154,6 +157,25 @@
     toolbar.style.top = `${at[1].top + EDGE}px`;
     perumia.toolbarLayout = at[0];
     carve(free, boxOf(toolbar));
+  }
+
+  // Over the picture the buttons fade out after FADE_MS without a pointer moving or a touch,
+  // and come back on the next, as a video player's do.
+  const FADE_MS = 2000;
+  let fadeTimer = 0;
+  function wakeToolbar() {
+    toolbar.classList.remove('faded');
+    clearTimeout(fadeTimer);
+    fadeTimer = setTimeout(() => toolbar.classList.add('faded'), FADE_MS);
+  }
+
+  // The legend on demand (its button, the H key) where no region holds it while the game is
+  // played: shown over the dimmed picture until asked away, with the game running on.
+  let legendAsked = false;
+  function askLegend(shown) {
+    legendAsked = shown;
+    keysButton.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    fit();
   }
 
   // The legend in the first free region that holds it whole, below the picture first; folded
@@ -165,6 +187,7 @@
       legend.hidden = true;
       return;
     }
+    shade.hidden = true;
     if (!screen.hidden && perumia.state !== 'over') {
       if (legend.parentNode !== panel) panel.appendChild(legend);
       perumia.legendLayout = 'screen';
@@ -186,6 +209,12 @@
         return;
       }
     }
+    if (legendAsked && playing()) {
+      shade.appendChild(legend);
+      shade.hidden = false;
+      perumia.legendLayout = 'asked';
+      return;
+    }
     legend.hidden = true;
     perumia.legendLayout = 'folded';
   }
@@ -196,6 +225,7 @@
   // leave the one that gives it more room. Nothing of the page's covers the picture but the
   // buttons, in its top right corner, where no bar has room for them.
   let fittedRatio = 0;
+  let refitting = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     fittedRatio = ratio;
@@ -282,6 +312,16 @@
     if (showTouch) for (const button of holdButtons) carve(free, boxOf(button));
     placeToolbar(free, shown);
     placeLegend(free);
+    // The legend's button only where the legend has no region: shown or hidden, the buttons
+    // take another size, and the page is laid out once more.
+    const wantKeys = playing() && (perumia.legendLayout === 'folded' || perumia.legendLayout === 'asked');
+    if (keysButton.hidden === wantKeys && !refitting) {
+      keysButton.hidden = !wantKeys;
+      refitting = true;
+      fit();
+      refitting = false;
+    }
+    if (!wantKeys && legendAsked) legendAsked = false;
   }
 
   // The stick and the Z button: each finger by its own pointer, so that one walks while another
@@ -761,7 +801,15 @@
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
-    const startsAgain = ['Enter', 'NumpadEnter', 'Space'].includes(event.code) && !event.altKey && !event.ctrlKey && !event.metaKey;
+    const plain = !event.altKey && !event.ctrlKey && !event.metaKey;
+    const startsAgain = ['Enter', 'NumpadEnter', 'Space'].includes(event.code) && plain;
+    const legendKey = plain && (event.code === 'KeyH' || (event.code === 'Escape' && legendAsked));
+    if (legendKey && !dialog.open && !keysButton.hidden) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) askLegend(!legendAsked);
+      return;
+    }
     if (perumia.state === 'over' && !onControl && startsAgain) {
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -808,6 +856,13 @@
   tool(fullscreenButton, toggleFullscreen);
   tool(muteButton, () => setMuted(!muted));
   tool(newGameButton, newGame);
+  tool(keysButton, () => askLegend(!legendAsked));
+  shade.addEventListener('pointerdown', (event) => {
+    event.stopPropagation();
+    askLegend(false);
+  });
+  for (const type of ['pointermove', 'pointerdown']) window.addEventListener(type, wakeToolbar, { capture: true, passive: true });
+  wakeToolbar();
   // At the game over a click or a tap anywhere but on the page's controls starts again.
   screen.addEventListener('pointerdown', (event) => {
     if (perumia.state === 'over' && !isControl(event.target)) newGame();
