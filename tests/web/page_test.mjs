@@ -3,6 +3,7 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -685,6 +686,110 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
     await sleep(200);
     assert.equal((await page.evaluate(toolState)).legendLayout, 'below');
     await page.close();
+  });
+});
+
+describe('the page in the player\'s language', { concurrency: false }, () => {
+  // A tab whose browser speaks `languages` (its Accept-Language, and so navigator.languages).
+  async function tabSpeaking(languages, viewport = { width: 800, height: 600 }) {
+    const page = await openTab(browser);
+    await page.evaluateOnNewDocument(screen.defineVisible);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: languages });
+    await page.setViewport(viewport);
+    await page.goto(url);
+    await waitState(page, 'ready');
+    return page;
+  }
+  const tableOf = (page) => page.evaluate(() => JSON.parse(document.getElementById('texts').textContent));
+
+  test('the first of the browser\'s languages the page has: Japanese or English, else English', async () => {
+    for (const [languages, expected] of [['ja-JP,ja', 'ja'], ['fr-FR,fr', 'en'], ['de-DE,de,en', 'en'], ['fr-FR,ja', 'ja'],
+                                         ['en-GB,ja', 'en'], ['ja', 'ja']]) {
+      const page = await tabSpeaking(languages);
+      const table = await tableOf(page);
+      const shown = await page.evaluate(() => ({
+        language: window.perumia.language, lang: document.documentElement.lang,
+        status: document.getElementById('status').textContent,
+      }));
+      assert.deepEqual(shown, { language: expected, lang: expected, status: table[expected]['start-click'] }, languages);
+      await page.close();
+    }
+  });
+
+  // Every word the page shows or names (its text, its buttons' titles and labels), at a stage.
+  const wordsShown = () => [document.body.innerText,
+    ...Array.from(document.querySelectorAll('[title], [aria-label]'), (e) => [e.title, e.getAttribute('aria-label')]).flat()]
+    .filter(Boolean);
+  // The English words a Japanese page must not show: every English text of the table that is
+  // not the same in Japanese (key names such as Z), up to its first {value}.
+  function assertNoEnglish(words, table, stage) {
+    const english = Object.keys(table.en).filter((k) => table.en[k] !== table.ja[k])
+      .map((k) => table.en[k].split('{')[0].trim()).filter((text) => text.length > 3);
+    for (const text of english) {
+      assert.ok(!words.some((w) => w.includes(text)), `${stage}: "${text}" in ${JSON.stringify(words)}`);
+    }
+  }
+
+  for (const [name, viewport] of [['a desktop', { width: 640, height: 480 }],
+                                  ['a phone', { width: 667, height: 375, deviceScaleFactor: 2, isMobile: true, hasTouch: true }]]) {
+    test(`Japanese on ${name}, at every stage: no English word, every Japanese one drawn by the packed face`, async () => {
+      const page = await tabSpeaking('ja-JP,ja', viewport);
+      const table = await tableOf(page);
+      const touch = viewport.hasTouch;
+      await page.evaluate(() => document.fonts.ready);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'ready');
+      assert.equal(await page.evaluate(() => document.getElementById('status').textContent), table.ja[touch ? 'start-tap' : 'start-click']);
+      const fonts = await screen.fontsOf(page, '#status');
+      assert.ok(fonts.length > 0 && fonts.every((f) => f.isCustomFont), `drawn by the packed face: ${JSON.stringify(fonts)}`);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-ready.png`) });
+      if (touch) await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      else await page.mouse.click(viewport.width / 2, viewport.height / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'running');
+      // The legend on demand, its note; then the game over, then its end.
+      if (touch) await page.touchscreen.tap(...await page.evaluate(() => {
+        const r = document.getElementById('keys').getBoundingClientRect();
+        return [(r.left + r.right) / 2, (r.top + r.bottom) / 2];
+      }));
+      else await page.keyboard.press('KeyH');
+      await sleep(200);
+      assert.equal(await page.evaluate(() => window.perumia.legendLayout), 'asked');
+      const legendWords = await page.evaluate(wordsShown);
+      assertNoEnglish(legendWords, table, 'legend');
+      for (const key of ['legend.walk', 'legend.reverse', 'legend.give-up', 'legend.end', 'legend.again']) {
+        assert.ok(legendWords[0].includes(table.ja[key]), `${key} in the legend: ${legendWords[0]}`);
+      }
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-legend.png`) });
+      if (touch) await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      else await page.keyboard.press('KeyH');
+      await sleep(200);
+      await page.keyboard.press('KeyO');
+      await waitState(page, 'over', 3000);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'game over');
+      assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), table.ja[touch ? 'over-hint-touch' : 'over-hint-keys']);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-over.png`) });
+      await page.keyboard.press('Escape');
+      await waitState(page, 'ended', 3000);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'ended');
+      assert.equal(await page.evaluate(() => document.getElementById('status').textContent), table.ja.ended);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-ended.png`) });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('the packed face has a glyph for every character of every Japanese text of the page and of the game', async () => {
+    const page = await tabSpeaking('ja');
+    const table = await tableOf(page);
+    await page.close();
+    const wanted = new Set([...Object.values(table.ja).join(''), ...'多重起動ですよ！'].filter((c) => c.codePointAt(0) > 0x7F));
+    // The face's character map, as fonttools' ttx (which cut it) reads it.
+    const cmap = execFileSync('ttx', ['-q', '-t', 'cmap', '-o', '-', join(siteDir, 'ja.woff')], { encoding: 'utf8', maxBuffer: 1 << 24 });
+    const has = new Set(Array.from(cmap.matchAll(/<map code="0x([0-9a-f]+)"/g), (m) => parseInt(m[1], 16)));
+    const missing = [...wanted].filter((c) => !has.has(c.codePointAt(0)));
+    assert.ok(wanted.size > 100, `${wanted.size} characters`);
+    assert.deepEqual(missing, []);
   });
 });
 

@@ -37,12 +37,30 @@
   // version, which every file after this page is asked for by, so that one build's page never
   // runs with another build's files, from a cache or from the host.
   const files = JSON.parse(document.getElementById('files').textContent);
+
+  // Every word of the page, in each of its languages (texts.json, which web-site.sh puts in the
+  // page): the first of the browser's languages that the table has, else English. The game's
+  // own texts (its messages, its key names) are its own.
+  const TEXTS = JSON.parse(document.getElementById('texts').textContent);
+  const language = (() => {
+    for (const tag of navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language]) {
+      const base = String(tag || '').toLowerCase().split('-')[0];
+      if (Object.hasOwn(TEXTS, base)) return base;
+    }
+    return 'en';
+  })();
+  // A text by its key, with {name} filled in from `values`.
+  const t = (key, values = {}) => (TEXTS[language][key] ?? TEXTS.en[key]).replace(/\{(\w+)\}/g, (all, name) => values[name]);
+  document.documentElement.lang = language;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-title]')) element.title = t(element.dataset.title);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
   const build = document.documentElement.dataset.build;
   const versioned = (name) => `${name}?v=${build}`;
 
   // What the page tells about itself, for whoever looks (the browser tests do).
   const perumia = (window.perumia = {
-    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0, gameOvers: 0,
+    state: 'loading', build, language, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0, gameOvers: 0,
     touchLayout: null, legendLayout: null, toolbarLayout: null,
   });
 
@@ -174,6 +192,7 @@
   let legendAsked = false;
   function askLegend(shown) {
     legendAsked = shown;
+    document.getElementById('shade-note').textContent = t(touchScreen ? 'shade-note-touch' : 'shade-note-keys');
     keysButton.setAttribute('aria-pressed', shown ? 'true' : 'false');
     fit();
   }
@@ -270,6 +289,7 @@
     const shown = rect(left, top, left + picture.w, top + picture.h);
     // The game over's panel below the game's GAMEOVER banner (the frame's middle fifth).
     screen.style.paddingTop = perumia.state === 'over' ? `${Math.round(top + picture.h * 0.6)}px` : '';
+    panel.style.maxWidth = perumia.state === 'over' ? `${picture.w}px` : '';
 
     // The bars round the picture, less what the touch controls and the buttons take of them:
     // the controls stand in the lowest band of the bars beside the picture, or across the page
@@ -435,10 +455,10 @@
     try {
       response = await fetch(versioned(file.name));
     } catch (e) {
-      throw new Error(`Could not load ${file.name}: the connection failed. Reload the page to try again.`);
+      throw new Error(t('error.connection', { name: file.name }));
     }
     if (!response.ok) {
-      throw new Error(`Could not load ${file.name}: the server answered ${response.status} ${response.statusText}. Reload the page to try again.`);
+      throw new Error(t('error.status', { name: file.name, status: `${response.status} ${response.statusText}`.trim() }));
     }
     if (!response.body) {
       const whole = await response.arrayBuffer();
@@ -469,7 +489,7 @@
       const script = document.createElement('script');
       script.src = name;
       script.onload = resolve;
-      script.onerror = () => reject(new Error(`Could not load ${name}. Reload the page to try again.`));
+      script.onerror = () => reject(new Error(t('error.script', { name })));
       document.body.appendChild(script);
     });
   }
@@ -541,7 +561,7 @@
     legend.textContent = '';
     for (const line of text.split('\n').filter((l) => l)) {
       const [does, control, ...keys] = line.split('\t');
-      const names = touchScreen ? (control ? [control] : []) : keys;
+      const names = touchScreen ? (control ? [t(`control.${control}`)] : []) : keys;
       if (names.length === 0) continue;
       const item = document.createElement('li');
       for (const name of names) {
@@ -549,12 +569,12 @@
         key.textContent = name;
         item.appendChild(key);
       }
-      item.appendChild(document.createTextNode(does));
+      item.appendChild(document.createTextNode(t(`legend.${does}`)));
       legend.appendChild(item);
     }
     const again = document.createElement('li');
     again.appendChild(Object.assign(document.createElement('span'), { className: 'button-name', textContent: newGameButton.textContent }));
-    again.appendChild(document.createTextNode('start again'));
+    again.appendChild(document.createTextNode(t('legend.again')));
     legend.appendChild(again);
   }
 
@@ -614,8 +634,7 @@
       refused = true;
       perumia.state = 'waiting';
       showScreen('waiting');
-      status.textContent = 'The game is running in another tab of this site. ' +
-        'It starts here by itself as soon as that tab is closed or its game ends.';
+      status.textContent = t('waiting');
       fit();
       const ended = new Promise((resolve) => { afterGame = resolve; });
       holdLock(name, true).then(() => ended).then(() => {
@@ -627,7 +646,7 @@
     if (!gestured) {
       perumia.state = 'ready';
       showScreen('ready');
-      status.textContent = touchScreen ? 'Tap or press a key to play' : 'Click or press a key to play';
+      status.textContent = t(touchScreen ? 'start-tap' : 'start-click');
       soundNote.hidden = false;
       fit();
       await new Promise((resolve) => {
@@ -665,8 +684,8 @@
     if (perumia.state !== 'running') return;
     perumia.state = 'over';
     showScreen('over');
-    status.textContent = 'Game over';
-    hint.textContent = touchScreen ? 'Tap for a new game' : 'Enter, Space or a click starts a new game';
+    status.textContent = t('over');
+    hint.textContent = t(touchScreen ? 'over-hint-touch' : 'over-hint-keys');
     hint.hidden = false;
     fit();
   }
@@ -689,7 +708,7 @@
     releaseLock();
     perumia.state = 'ended';
     showScreen('ended');
-    status.textContent = 'The game has ended.';
+    status.textContent = t('ended');
     if (recording) offerRecording(ended);
     fit();
     newGameButton.focus();
@@ -705,13 +724,13 @@
         canvas,
         instantiateWasm: (imports, receive) => {
           WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
-            (e) => fail(`The game could not start (${e}). Reload the page to try again.`));
+            (e) => fail(t('error.start', { error: e })));
           return {};
         },
         getPreloadedPackage: (name) => buffers[name] || null,
         print: (text) => console.log(text),
         printErr: (text) => console.error(text),
-        onAbort: (what) => fail(`The game stopped with an error (${what}). Reload the page to try again.`),
+        onAbort: (what) => fail(t('error.stopped', { error: what })),
         // The back end's hooks.
         acquireLock,
         openWindow: (caption) => { document.title = caption; },
@@ -725,7 +744,7 @@
         gameEnded,
       });
     } catch (e) {
-      fail(`The game could not start (${e.message || e}). Reload the page to try again.`);
+      fail(t('error.start', { error: e.message || e }));
       return;
     }
     window.Module = M;
@@ -749,7 +768,7 @@
   function setMuted(on) {
     muted = on;
     muteButton.setAttribute('aria-pressed', on ? 'true' : 'false');
-    muteButton.setAttribute('aria-label', on ? 'Unmute' : 'Mute');
+    muteButton.setAttribute('aria-label', t(on ? 'unmute' : 'mute'));
     try { window.localStorage.setItem(MUTED, on ? '1' : '0'); } catch (e) {}
     const M = window.Module;
     if (M && M._web_set_muted) M._web_set_muted(on ? 1 : 0);
@@ -764,12 +783,12 @@
 
   async function run() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail('This browser cannot run the game: it has no WebAssembly. A current Chrome, Firefox, Safari or Edge plays it.');
+      fail(t('error.no-wasm'));
       return;
     }
     const total = files.reduce((sum, file) => sum + file.bytes, 0);
     let loaded = 0;
-    status.textContent = 'Loading…';
+    status.textContent = t('loading');
     try {
       await Promise.all(files.filter((file) => !file.name.endsWith('.js')).map(async (file) => {
         buffers[file.name] = await fetchFile(file, (bytes) => {
