@@ -52,6 +52,25 @@ describe('the site', () => {
     console.log(`# the site gzipped: ${total} bytes`);
     assert.ok(total <= kSiteBudget, `${total} bytes gzipped: ${JSON.stringify(sizes)}`);
   });
+
+  test('no text of the page is written in its code: every one is in its table of texts', () => {
+    const page = readFileSync(join(siteDir, 'index.html'), 'utf8');
+    const table = JSON.parse(page.match(/<script id="texts" type="application\/json">(.*?)<\/script>/s)[1]);
+    assert.deepEqual(Object.keys(table).sort(), ['en', 'ja']);
+    assert.deepEqual(Object.keys(table.ja).sort(), Object.keys(table.en).sort(), 'every text in both languages');
+    // The page and its script, less the table, the words it puts in <noscript>, and the comments.
+    const code = [page.replace(/<script id="texts".*?<\/script>/s, '').replace(/<noscript>.*?<\/noscript>/s, ''),
+                  readFileSync(join(siteDir, 'page.js'), 'utf8')].join('\n')
+      .replace(/\/\*.*?\*\//gs, '').replace(/^\s*\/\/.*$|\s\/\/ .*$/gm, '');
+    for (const [language, texts] of Object.entries(table)) {
+      for (const [key, text] of Object.entries(texts)) {
+        const words = text.split('{')[0].trim();
+        // Words, not a name the code may use for something else ("stick", "keys").
+        const wording = /\s/.test(words) || /[^\x00-\x7F]/.test(words);
+        if (words.length > 4 && wording) assert.ok(!code.includes(words), `${language} ${key} written in the code: "${words}"`);
+      }
+    }
+  });
 });
 
 describe('the game in the page', { concurrency: false }, () => {
