@@ -766,6 +766,18 @@ describe('the page in the player\'s language', { concurrency: false }, () => {
       else await page.mouse.click(viewport.width / 2, viewport.height / 2);
       await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
       assertNoEnglish(await page.evaluate(wordsShown), table, 'running');
+      if (!touch) {
+        // A second tab, while this one plays: the page's words in Japanese beside the game's.
+        const other = await openTab(browser);
+        const cdp = await other.createCDPSession();
+        await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: 'ja' });
+        await other.goto(url);
+        await waitState(other, 'waiting');
+        assert.equal(await other.evaluate(() => document.getElementById('status').textContent), table.ja.waiting);
+        assertNoEnglish(await other.evaluate(() => [document.body.innerText]), table, 'second tab');
+        await other.close();
+        await page.bringToFront();
+      }
       // The legend on demand, its note; then the game over, then its end.
       if (touch) await page.touchscreen.tap(...await page.evaluate(() => {
         const r = document.getElementById('keys').getBoundingClientRect();
