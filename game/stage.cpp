@@ -12,6 +12,7 @@
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "app/app.h"
+#include "platform/platform.h"
 #include "sound/sound.h"
 
 Slot* g_chocoSlots = nullptr;
@@ -94,6 +95,7 @@ void Cstage::Frame() {
 
     // Checked every frame, so while the misses are spent both messages go out again each frame.
     if (held[key::kO] == 1 || allow < 1) {
+        if (gameOver == 0) platform::CurrentBackend().GameOver();
         gameOver = 1;
         if (playerSlot != nullptr) playerSlot->receive(nullptr, message::kOut);
         if (factorySlot != nullptr) factorySlot->receive(nullptr, message::kStop);

@@ -97,6 +97,10 @@ public:
     // The sound device the sound service plays through, or null when there is none.
     virtual SoundDevice* OpenSoundDevice() = 0;
     virtual void CloseSoundDevice(SoundDevice* device) = 0;
+
+    // Told once, on the frame the game reaches its game over: news for what stands around the
+    // game (the browser's page offers a new game), never a reading the game takes back.
+    virtual void GameOver() {}
 };
 
 // The back end every call below goes to. Installed once by main, before anything else.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html, the
-# page's script, the game's perumia.js, perumia.wasm and perumia.data, the face the page draws
-# the game's Japanese texts with (ja.woff), the licences of the two faces the site carries, the
+# Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html (with
+# the page's table of texts, texts.json, in it), the page's script, the game's perumia.js,
+# perumia.wasm and perumia.data, the face the page draws the game's Japanese texts with
+# (ja.woff), the licences of the two faces the site carries, the
 # notices page (notices.html: the game's licence and the notices of the libraries perumia.wasm
 # links, which the build wrote from its link, BUILD/notices.txt), the
 # web app manifest with its icons (the game's own icon, by whole pixels) and the service worker
@@ -49,8 +50,10 @@ for size in 192 512; do
 done
 
 # The game's texts beyond ASCII (its caption, its messages: the string literals of its sources)
-# on a machine with no Japanese font: their glyphs alone, a few kilobytes, cut from M PLUS 1.
-ja_text="$(sed 's|//.*||' shell/*.cpp game/*.cpp app/*.cpp graphics/*.cpp | grep -o '"[^"]*"' |
+# and the page's own (every text of its table, in every language) on a machine with no Japanese
+# font: their glyphs alone, a few kilobytes, cut from M PLUS 1.
+texts="$site_src/texts.json"
+ja_text="$( (sed 's|//.*||' shell/*.cpp game/*.cpp app/*.cpp graphics/*.cpp | grep -o '"[^"]*"'; cat "$texts") |
   LC_ALL=C.UTF-8 grep -oP '[^\x00-\x7F]' | sort -u | tr -d '\n')"
 [ -n "$ja_text" ] || { echo "$0: found none of the game's Japanese texts" >&2; exit 1; }
 pyftsubset "$ja_face" --text="$ja_text" --no-hinting --flavor=woff --output-file="$www.new/ja.woff"
@@ -64,14 +67,23 @@ kept=(page.js perumia.js perumia.wasm perumia.data ja.woff manifest.webmanifest 
   DejaVuSansMono-licence.txt MPLUS1-licence.txt notices.html)
 version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data ja.woff icon-192.png icon-512.png \
   DejaVuSansMono-licence.txt MPLUS1-licence.txt "$notices" "$OLDPWD/$site_src/notices.html" \
-  "$OLDPWD/$site_src/index.html" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
+  "$OLDPWD/$site_src/index.html" "$OLDPWD/$texts" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
   sha256sum | cut -c1-16)"
 sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manifest.webmanifest"
 
 # The page loads the wasm and the data itself, with a progress bar over their sizes.
 files="[{\"name\":\"perumia.wasm\",\"bytes\":$(stat -c %s "$www.new/perumia.wasm")},"
 files+="{\"name\":\"perumia.data\",\"bytes\":$(stat -c %s "$www.new/perumia.data")}]"
-sed -e "s|@FILES@|$files|" -e "s|@VERSION@|$version|g" "$site_src/index.html" > "$www.new/index.html"
+# The table of texts goes into the page whole (no request of its own before the first words);
+# the words for a browser without JavaScript, in every language of the table, into <noscript>.
+sed -e "s|@FILES@|$files|" -e "s|@VERSION@|$version|g" "$site_src/index.html" |
+  python3 -c '
+import html, json, sys
+texts = json.load(open(sys.argv[1], encoding="utf-8"))
+page = sys.stdin.read()
+page = page.replace("@TEXTS@", json.dumps(texts, ensure_ascii=False, separators=(",", ":")).replace("</", "<\\/"))
+page = page.replace("@NOSCRIPT@", " / ".join(html.escape(t["noscript"]) for t in texts.values()))
+sys.stdout.write(page)' "$texts" > "$www.new/index.html"
 
 # The notices, HTML-escaped, in the page's <pre>.
 sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g' "$notices" > "$build/notices.escaped"

@@ -20,8 +20,9 @@ EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
 
 namespace {
 
-// The keys the game plays with, for the page's legend: what each row's keys do, the touch
-// control that plays as them (none for keys a touch screen has no way to press), and the keys.
+// The keys the game plays with, for the page's legend: what each row's keys do and the touch
+// control that plays as them, both by their keys in the page's table of texts (which words
+// them in the player's language), and the keys.
 struct LegendRow {
     const char* does;
     const char* touch;
@@ -31,9 +32,9 @@ struct LegendRow {
 
 constexpr LegendRow kLegend[] = {
     {"walk", "stick", 4, {key::kUp, key::kDown, key::kLeft, key::kRight}},
-    {"reverse the belt you stand on", "Z", 1, {key::kZ}},
-    {"give up", "", 1, {key::kO}},
-    {"end the game", "", 1, {key::kEscape}},
+    {"reverse", "z", 1, {key::kZ}},
+    {"give-up", "give-up", 1, {key::kO}},
+    {"end", "end", 1, {key::kEscape}},
 };
 
 // A key's name from the game's key-name table (code page 932) in UTF-8, for the page.

@@ -52,6 +52,7 @@ public:
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
+    void GameOver() override { ++gameOversTold_; }
 
     // Replay control.
     void SetScript(std::vector<ScriptEvent> events);
@@ -80,6 +81,7 @@ public:
     const std::vector<int16_t>& audio() const { return audio_; }
     const std::vector<std::string>& messageBoxes() const { return messageBoxes_; }
     bool windowShown() const { return windowShown_; }
+    int gameOversTold() const { return gameOversTold_; }
 
 private:
     void ApplyScript();
@@ -92,6 +94,7 @@ private:
     int frameLimit_ = 0;
     bool focus_ = true;
     bool windowShown_ = false;
+    int gameOversTold_ = 0;
     uint8_t keys_[256] = {};
     bool controllerAttached_ = false;
     bool controllerPlugged_ = false;

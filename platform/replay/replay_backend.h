@@ -37,6 +37,7 @@ public:
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override { return inner_.OpenSoundDevice(); }
     void CloseSoundDevice(SoundDevice* device) override { inner_.CloseSoundDevice(device); }
+    void GameOver() override { inner_.GameOver(); }
 
 private:
     Backend& inner_;
@@ -80,6 +81,7 @@ public:
     }
     SoundDevice* OpenSoundDevice() override { return inner_.OpenSoundDevice(); }
     void CloseSoundDevice(SoundDevice* device) override { inner_.CloseSoundDevice(device); }
+    void GameOver() override { inner_.GameOver(); }
 
     Stop stop() const { return stop_; }
     // What the stop means, for the player: empty for None and Left.

@@ -78,6 +78,7 @@ EM_ASYNC_JS(void, web_message_box, (const char* textUtf8), {
 
 EM_JS(void, web_window, (const char* captionUtf8), { Module.openWindow(UTF8ToString(captionUtf8)); });
 EM_JS(void, web_show_window, (), { Module.showWindow(); });
+EM_JS(void, web_game_over, (), { Module.gameOver(); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.toggleFullscreen(); });
 EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; });
 
@@ -277,7 +278,16 @@ void WebBackend::SetTouchPad(bool south, double stickX, double stickY) {
     touchPad_.south = south;
     touchPad_.stickX = StickValue(stickX);
     touchPad_.stickY = StickValue(stickY);
+    touchSouthPressed_ = touchSouthPressed_ || south;
+    if (std::abs(touchPad_.stickX) > std::abs(touchPeakX_)) touchPeakX_ = touchPad_.stickX;
+    if (std::abs(touchPad_.stickY) > std::abs(touchPeakY_)) touchPeakY_ = touchPad_.stickY;
 }
+
+void WebBackend::PressTouchKey(uint8_t code) {
+    if (focused_) pressed_[code] = key::kHeld;
+}
+
+void WebBackend::GameOver() { web_game_over(); }
 
 bool WebBackend::OpenController() {
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
@@ -297,8 +307,12 @@ bool WebBackend::OpenController() {
 void WebBackend::ReadPads(PadState& pads) {
     // The page's touch controls are one more pad with the standard layout, read with the others.
     pads = PadState{};
-    pads.south = touchPad_.south;
-    int stickX = touchPad_.stickX, stickY = touchPad_.stickY;
+    // A tap or a flick between two reads counts as if it were still held, for this read.
+    pads.south = touchPad_.south || touchSouthPressed_;
+    int stickX = std::abs(touchPeakX_) > std::abs(touchPad_.stickX) ? touchPeakX_ : touchPad_.stickX;
+    int stickY = std::abs(touchPeakY_) > std::abs(touchPad_.stickY) ? touchPeakY_ : touchPad_.stickY;
+    touchSouthPressed_ = false;
+    touchPeakX_ = touchPeakY_ = 0;
     pads.stickX = static_cast<int16_t>(stickX);
     pads.stickY = static_cast<int16_t>(stickY);
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -382,6 +396,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_clock_ms() { return platform::g_web ? platform
 // on each axis (y grows downward), as a standard pad's left stick reads.
 EMSCRIPTEN_KEEPALIVE void web_touch_pad(int south, double stickX, double stickY) {
     if (platform::g_web) platform::g_web->SetTouchPad(south != 0, stickX, stickY);
+}
+
+// A key the touch controls press once: O (give up) or Escape (end the game), by its name.
+EMSCRIPTEN_KEEPALIVE void web_touch_key(const char* code) {
+    const uint8_t dik = platform::DikFromKeyCodeName(code);
+    if (platform::g_web && (dik == key::kO || dik == key::kEscape)) platform::g_web->PressTouchKey(dik);
 }
 
 // A file of the game's read whole, for the page to hand to the player (a recording): its bytes

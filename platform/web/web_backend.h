@@ -39,9 +39,14 @@ public:
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
     SoundDevice* OpenSoundDevice() override;
     void CloseSoundDevice(SoundDevice* device) override;
+    void GameOver() override;
 
-    // Called by the page: what its touch controls hold (stick axes from -1 to 1).
+    // Called by the page: what its touch controls hold (stick axes from -1 to 1). A press let
+    // go before the next read still reads for one read, as a key's does.
     void SetTouchPad(bool south, double stickX, double stickY);
+
+    // Called by the page: a key its touch controls press (give up, end), down for one read.
+    void PressTouchKey(uint8_t code);
 
     // Called by the page: its New game closes the window, as the player closes the desktop's.
     void CloseWindow();
@@ -72,6 +77,10 @@ private:
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;
     PadState touchPad_;
+    // What the touch controls reached since the last read: Z pressed, the stick's furthest
+    // push on each axis.
+    bool touchSouthPressed_ = false;
+    int16_t touchPeakX_ = 0, touchPeakY_ = 0;
     bool soundOpen_ = false;
 };
 

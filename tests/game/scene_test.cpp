@@ -31,6 +31,7 @@ struct SweetView {
 struct Seen {
     int allow = 0;
     int gameOver = 0;
+    int gameOversTold = 0;  // how often the game has told the back end of its game over
     double playerX = 0, playerY = 0;
     int playerFrame = 0, playerAngle = 0;
     bool playerAlive = false;
@@ -68,6 +69,7 @@ public:
         Seen s;
         s.allow = snap.allow;
         s.gameOver = snap.gameOver;
+        s.gameOversTold = static_cast<platform::HeadlessBackend&>(platform::CurrentBackend()).gameOversTold();
         s.rest = snap.rest;
         if (snap.hasPlayer) {
             s.playerX = snap.player.x;
@@ -318,6 +320,9 @@ TEST(Scene, TwoMissesInOneFrameShowMinusOneAndEndTheGameNextFrame) {
     EXPECT_EQ(f[10].gameOver, 0);  // decided before the collisions
     EXPECT_TRUE(f[10].playerAlive);
     EXPECT_EQ(f[11].gameOver, 1);
+    EXPECT_EQ(f[10].gameOversTold, 0);
+    EXPECT_EQ(f[11].gameOversTold, 1);
+    EXPECT_EQ(f[19].gameOversTold, 1);  // once, though the misses stay spent
     EXPECT_FALSE(f[11].playerAlive);
     EXPECT_FALSE(f[11].running);
     EXPECT_EQ(f[19].allow, -1);
@@ -328,6 +333,9 @@ TEST(Scene, OEndsTheGameAtOnceAndTheFieldRunsOn) {
     std::vector<Seen> f = Play({Keys(5, {kO}), Keys(6, {kO, kRight})}, 400);
     EXPECT_EQ(f[3].gameOver, 0);
     EXPECT_EQ(f[4].gameOver, 1);
+    EXPECT_EQ(f[3].gameOversTold, 0);
+    EXPECT_EQ(f[4].gameOversTold, 1);  // told on the frame it happens, and only once
+    EXPECT_EQ(f.back().gameOversTold, 1);
     EXPECT_EQ(f[4].allow, 10);
     EXPECT_FALSE(f[4].playerAlive);
     EXPECT_FALSE(f[4].running);

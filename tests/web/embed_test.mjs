@@ -23,13 +23,13 @@ const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 
 // A portal's page: text above, the game's frame, a button after it, and far more page below,
 // so that anything that scrolls it shows. It notes every key and every scroll it sees.
-function hostPage(gameUrl) {
+function hostPage(gameUrl, width = 800, height = 600) {
   return `<!doctype html>
 <html><head><meta charset="utf-8"><title>A game portal</title><link rel="icon" href="data:,">
 <style>body { margin: 0; font: 16px sans-serif; } #more { height: 4000px; }</style></head>
 <body>
 <p id="above">A game portal's page, with the game below.</p>
-<iframe id="game" src="${gameUrl}" width="800" height="600" allow="fullscreen; autoplay; gamepad"></iframe>
+<iframe id="game" src="${gameUrl}" width="${width}" height="${height}" allow="fullscreen; autoplay; gamepad"></iframe>
 <p><button id="next">After the game</button></p>
 <div id="more">More of the portal.</div>
 <script>
@@ -54,6 +54,7 @@ before(async () => {
   gameUrl = `http://127.0.0.1:${gameServer.address().port}/`;
   hostDir = mkdtempSync(join(tmpdir(), 'perumia-portal-'));
   writeFileSync(join(hostDir, 'index.html'), hostPage(gameUrl));
+  writeFileSync(join(hostDir, 'small.html'), hostPage(gameUrl, 720, 560));
   hostServer = await serve(hostDir);
   // The host by the name localhost: 127.0.0.1 still, but another site to the browser, which
   // runs the game's frame in a process of its own, as it runs a portal's.
@@ -244,5 +245,40 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
     assert.deepEqual(host, { scrollX: 0, scrollY: 0, maxScroll: 0, keys: ['ArrowLeft'] });
     await page.screenshot({ path: join(shots, 'perumia-web-embedded-banner.png') });
     assert.deepEqual(page.errors, []);
+  });
+});
+
+describe('in a frame of 720 × 560', { concurrency: false }, () => {
+  test('the buttons over the picture fade after 2 s and come back on a move; H shows the folded legend', async () => {
+    const page = await openTab(browser);
+    await page.setViewport({ width: 1000, height: 800 });
+    await page.goto(`${hostUrl}small.html`);
+    const game = await page.waitForFrame((f) => f.url().startsWith(gameUrl));
+    await waitState(game, 'ready');
+    const box = await (await page.$('#game')).boundingBox();
+    await page.mouse.click(box.x + 200, box.y + 300);
+    await game.waitForFunction(() => window.perumia.frames >= 3 && document.hasFocus(), { timeout: 10000 });
+    const bar = () => game.evaluate(() => ({
+      layout: window.perumia.toolbarLayout,
+      opacity: Number(getComputedStyle(document.getElementById('toolbar')).opacity),
+      legend: window.perumia.legendLayout,
+    }));
+    await sleep(300);
+    assert.deepEqual(await bar(), { layout: 'over', opacity: 1, legend: 'folded' });
+    await sleep(2600);
+    assert.equal((await bar()).opacity, 0, 'faded');
+    await page.screenshot({ path: join(shots, 'perumia-web-embedded-720x560.png') });
+    await page.mouse.move(box.x + 300, box.y + 200);
+    await sleep(400);
+    assert.equal((await bar()).opacity, 1, 'back on a move');
+    await page.keyboard.press('KeyH');
+    await sleep(200);
+    assert.equal((await bar()).legend, 'asked');
+    await page.keyboard.press('KeyH');
+    await sleep(200);
+    assert.equal((await bar()).legend, 'folded');
+    assert.deepEqual(await page.evaluate(() => window.hostKeys), [], 'the host saw none of the keys');
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
 });

@@ -3,6 +3,7 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -50,6 +51,25 @@ describe('the site', () => {
     const total = Object.values(sizes).reduce((a, b) => a + b, 0);
     console.log(`# the site gzipped: ${total} bytes`);
     assert.ok(total <= kSiteBudget, `${total} bytes gzipped: ${JSON.stringify(sizes)}`);
+  });
+
+  test('no text of the page is written in its code: every one is in its table of texts', () => {
+    const page = readFileSync(join(siteDir, 'index.html'), 'utf8');
+    const table = JSON.parse(page.match(/<script id="texts" type="application\/json">(.*?)<\/script>/s)[1]);
+    assert.deepEqual(Object.keys(table).sort(), ['en', 'ja']);
+    assert.deepEqual(Object.keys(table.ja).sort(), Object.keys(table.en).sort(), 'every text in both languages');
+    // The page and its script, less the table, the words it puts in <noscript>, and the comments.
+    const code = [page.replace(/<script id="texts".*?<\/script>/s, '').replace(/<noscript>.*?<\/noscript>/s, ''),
+                  readFileSync(join(siteDir, 'page.js'), 'utf8')].join('\n')
+      .replace(/\/\*.*?\*\//gs, '').replace(/^\s*\/\/.*$|\s\/\/ .*$/gm, '');
+    for (const [language, texts] of Object.entries(table)) {
+      for (const [key, text] of Object.entries(texts)) {
+        const words = text.split('{')[0].trim();
+        // Words, not a name the code may use for something else ("stick", "keys").
+        const wording = /\s/.test(words) || /[^\x00-\x7F]/.test(words);
+        if (words.length > 4 && wording) assert.ok(!code.includes(words), `${language} ${key} written in the code: "${words}"`);
+      }
+    }
   });
 });
 
@@ -325,11 +345,41 @@ describe('the game in the page', { concurrency: false }, () => {
     await cdp.detach();
   });
 
-  test('O brings the banner', async () => {
+  test('O brings the banner; the game tells the page, which offers a new game below it while the game runs on', async () => {
     assert.ok((await page.evaluate(screen.bannerPixels)) < 100, 'no banner before');
+    assert.equal(await page.evaluate(() => window.perumia.gameOvers), 0);
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+    await waitState(page, 'over', 2000);
+    await sleep(200);
     await page.screenshot({ path: join(shots, 'perumia-web-banner.png') });
+    const shown = await page.evaluate(() => {
+      const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+      return {
+        told: window.perumia.gameOvers,
+        newGame: visible(document.getElementById('new-game')),
+        status: document.getElementById('status').textContent,
+        panel: box(document.getElementById('panel')),
+        canvas: box(document.getElementById('canvas')),
+        screenBackground: getComputedStyle(document.getElementById('screen')).backgroundColor,
+        frames: window.perumia.frames,
+      };
+    });
+    assert.equal(shown.told, 1, 'told once');
+    assert.equal(shown.newGame, true, 'New game offered');
+    assert.equal(shown.status, 'Game over');
+    assert.equal(shown.screenBackground, 'rgba(0, 0, 0, 0)', 'the field is not dimmed');
+    // The banner (the frame's 170-470 × 200-252) is clear of the panel, and shows on the page
+    // in the game's full white.
+    const s = (shown.canvas.right - shown.canvas.left) / 640;
+    const banner = { left: shown.canvas.left + 170 * s, top: shown.canvas.top + 200 * s,
+                     right: shown.canvas.left + 470 * s, bottom: shown.canvas.top + 252 * s };
+    assert.ok(!screen.overlaps(shown.panel, banner), `the panel clear of GAMEOVER: ${JSON.stringify({ banner, panel: shown.panel })}`);
+    const shot = await page.screenshot({ encoding: 'base64', clip: { x: banner.left, y: banner.top, width: 300 * s, height: 52 * s } });
+    assert.equal(await page.evaluate(screen.brightestOf, shot), 255, 'GAMEOVER as the game draws it');
+    await sleep(300);
+    assert.ok((await page.evaluate(() => window.perumia.frames)) > shown.frames + 10, 'the game runs on');
+    assert.equal(await page.evaluate(() => window.perumia.state), 'over');
     assert.deepEqual(page.errors, []);
   });
 
@@ -350,6 +400,20 @@ describe('the game in the page', { concurrency: false }, () => {
     const brightest = await page.evaluate(screen.brightestOf, shot);
     await page.screenshot({ path: join(shots, 'perumia-web-ended.png') });
     assert.ok(brightest < 110, `the frame is dimmed behind the message: brightest ${brightest}`);
+    // Its words stand on a panel through which nothing of the frame shows, the legend with
+    // them; New game in the legend is named as the button it is, not as a key.
+    const panel = await page.evaluate(() => {
+      const inside = (e, p) => { const a = e.getBoundingClientRect(), b = p.getBoundingClientRect();
+        return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom; };
+      const p = document.getElementById('panel');
+      const again = document.querySelector('#legend li:last-child');
+      return {
+        background: getComputedStyle(p).backgroundColor,
+        holds: ['status', 'new-game', 'legend'].map((id) => inside(document.getElementById(id), p)),
+        again: again.querySelector('kbd') === null && again.querySelector('.button-name') !== null,
+      };
+    });
+    assert.deepEqual(panel, { background: 'rgb(17, 17, 17)', holds: [true, true, true], again: true });
   });
 
   test('the end screen links the licences and notices, in small print below its message', async () => {
@@ -390,6 +454,7 @@ describe('the game in the page', { concurrency: false }, () => {
     });
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+    await waitState(page, 'over', 2000);
     await page.click('#new-game');
     await page.waitForFunction(() => window.perumia.games === 3 && window.perumia.frames >= 3, { timeout: 10000 });
     const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
@@ -412,6 +477,19 @@ describe('the game in the page', { concurrency: false }, () => {
     await page.keyboard.down('ArrowRight');
     await screen.walkUntil(page, (c) => c.x >= from.x + 30);
     await page.keyboard.up('ArrowRight');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('at the game over Space starts a new game, as Enter and a click do', async () => {
+    for (const [how, games] of [['Space', 4], ['Enter', 5], ['click', 6]]) {
+      await page.keyboard.press('KeyO');
+      await waitState(page, 'over', 2000);
+      if (how === 'click') await page.mouse.click(400, 500);
+      else await page.keyboard.press(how);
+      await page.waitForFunction((n) => window.perumia.games === n && window.perumia.state === 'running' &&
+                                        window.perumia.frames >= 3, { timeout: 10000 }, games);
+      assert.ok((await page.evaluate(screen.bannerPixels)) < 100, `${how}: a fresh field`);
+    }
     assert.deepEqual(page.errors, []);
   });
 });
@@ -544,6 +622,223 @@ describe('below the picture\'s own size', { concurrency: false }, () => {
     assert.ok(diff.dropped > 2 * diff.smooth, `and unlike rows and columns dropped: ${JSON.stringify(diff)}`);
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+});
+
+describe('the page\'s buttons and legend where no bar beside the picture holds them', { concurrency: false }, () => {
+  // What the page's buttons and legend are doing, and whether a point on each button reaches it.
+  const toolState = () => {
+    const bar = document.getElementById('toolbar');
+    const buttons = Array.from(bar.querySelectorAll('button'), (b) => b).filter((b) => !b.hidden);
+    const reached = buttons.every((b) => {
+      const r = b.getBoundingClientRect();
+      return bar.contains(document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    });
+    const legend = document.getElementById('legend');
+    const l = legend.getBoundingClientRect();
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    return {
+      layout: window.perumia.toolbarLayout, legendLayout: window.perumia.legendLayout,
+      opacity: Number(getComputedStyle(bar).opacity), reached,
+      keys: visible(document.getElementById('keys')),
+      legend: visible(legend) && l.width > 0, legendOverPicture: l.left < c.right && c.left < l.right && l.top < c.bottom && c.top < l.bottom,
+      frames: window.perumia.frames, focused: bar.contains(document.activeElement),
+    };
+  };
+  // The sizes where the buttons stand over the picture (a frame of a portal's page among them)
+  // and where they have a bar of their own; the legend folded away at all but the last.
+  for (const [w, h, ratio, fades] of [[500, 400, 1, true], [640, 480, 1, true], [720, 560, 1, true], [1280, 800, 1.25, false]]) {
+    test(`${w} × ${h} at ${ratio}: ${fades ? 'the buttons fade after 2 s, back on a move or Tab; ' : ''}the legend on demand, the game running on`, async () => {
+      const page = await openTab(browser);
+      await page.evaluateOnNewDocument(screen.defineVisible);
+      await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
+      await page.goto(url);
+      await waitState(page, 'ready');
+      await page.mouse.click(w / 4, h / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await sleep(300);
+      let s = await page.evaluate(toolState);
+      assert.equal(s.layout === 'over', fades, JSON.stringify(s));
+      assert.deepEqual([s.opacity, s.reached], [1, true], `shown at first: ${JSON.stringify(s)}`);
+      await sleep(2600);
+      s = await page.evaluate(toolState);
+      await page.screenshot({ path: join(shots, `perumia-web-${w}x${h}-idle.png`) });
+      if (fades) {
+        assert.deepEqual([s.opacity, s.reached], [0, false], `faded, and no click lands on them: ${JSON.stringify(s)}`);
+        await page.mouse.move(w / 3, h / 3);
+        await sleep(400);
+        s = await page.evaluate(toolState);
+        assert.deepEqual([s.opacity, s.reached], [1, true], `back on a move: ${JSON.stringify(s)}`);
+        await sleep(2600);
+        assert.equal((await page.evaluate(toolState)).opacity, 0);
+        await page.keyboard.press('Tab');
+        await sleep(400);
+        s = await page.evaluate(toolState);
+        assert.deepEqual([s.focused, s.opacity], [true, 1], `back with the focus: ${JSON.stringify(s)}`);
+        await page.evaluate(() => document.activeElement.blur());
+      } else {
+        assert.equal(s.opacity, 1, `a bar of their own: they stay: ${JSON.stringify(s)}`);
+      }
+      // The legend: folded away, the key and the button bring it over the dimmed picture.
+      assert.deepEqual([s.legendLayout, s.legend, s.keys], ['folded', false, true], JSON.stringify(s));
+      await page.keyboard.press('KeyH');
+      await sleep(200);
+      s = await page.evaluate(toolState);
+      await page.screenshot({ path: join(shots, `perumia-web-${w}x${h}-legend.png`) });
+      assert.deepEqual([s.legendLayout, s.legend, s.legendOverPicture], ['asked', true, true], JSON.stringify(s));
+      const shade = await page.evaluate(() => getComputedStyle(document.getElementById('shade')).backgroundColor);
+      assert.equal(shade, 'rgba(0, 0, 0, 0.72)');
+      const frames = s.frames;
+      await sleep(500);
+      assert.ok((await page.evaluate(toolState)).frames >= frames + 20, 'the game runs on');
+      await page.keyboard.press('KeyH');
+      await sleep(200);
+      assert.equal((await page.evaluate(toolState)).legend, false, 'H hides it again');
+      await page.mouse.move(w / 2, h / 2);
+      await page.click('#keys');
+      await sleep(200);
+      assert.equal((await page.evaluate(toolState)).legend, true, 'the button shows it');
+      await page.mouse.click(w / 2, h / 2);
+      await sleep(200);
+      s = await page.evaluate(toolState);
+      assert.equal(s.legend, false, 'a click hides it');
+      assert.equal(await page.evaluate(() => window.perumia.state), 'running', 'and nothing reached the game');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('800 × 600: the legend has its region below the picture; no button for it', async () => {
+    const page = await openTab(browser);
+    await page.evaluateOnNewDocument(screen.defineVisible);
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(url);
+    await waitState(page, 'ready');
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await sleep(2600);
+    const s = await page.evaluate(toolState);
+    assert.deepEqual([s.layout, s.opacity, s.legendLayout, s.legend, s.keys], ['top', 1, 'below', true, false], JSON.stringify(s));
+    await page.keyboard.press('KeyH');
+    await sleep(200);
+    assert.equal((await page.evaluate(toolState)).legendLayout, 'below');
+    await page.close();
+  });
+});
+
+describe('the page in the player\'s language', { concurrency: false }, () => {
+  // A tab whose browser speaks `languages` (its Accept-Language, and so navigator.languages).
+  async function tabSpeaking(languages, viewport = { width: 800, height: 600 }) {
+    const page = await openTab(browser);
+    await page.evaluateOnNewDocument(screen.defineVisible);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: languages });
+    await page.setViewport(viewport);
+    await page.goto(url);
+    await waitState(page, 'ready');
+    return page;
+  }
+  const tableOf = (page) => page.evaluate(() => JSON.parse(document.getElementById('texts').textContent));
+
+  test('the first of the browser\'s languages the page has: Japanese or English, else English', async () => {
+    for (const [languages, expected] of [['ja-JP,ja', 'ja'], ['fr-FR,fr', 'en'], ['de-DE,de,en', 'en'], ['fr-FR,ja', 'ja'],
+                                         ['en-GB,ja', 'en'], ['ja', 'ja']]) {
+      const page = await tabSpeaking(languages);
+      const table = await tableOf(page);
+      const shown = await page.evaluate(() => ({
+        language: window.perumia.language, lang: document.documentElement.lang,
+        status: document.getElementById('status').textContent,
+      }));
+      assert.deepEqual(shown, { language: expected, lang: expected, status: table[expected]['start-click'] }, languages);
+      await page.close();
+    }
+  });
+
+  // Every word the page shows or names (its text, its buttons' titles and labels), at a stage.
+  const wordsShown = () => [document.body.innerText,
+    ...Array.from(document.querySelectorAll('[title], [aria-label]'), (e) => [e.title, e.getAttribute('aria-label')]).flat()]
+    .filter(Boolean);
+  // The English words a Japanese page must not show: every English text of the table that is
+  // not the same in Japanese (key names such as Z), up to its first {value}.
+  function assertNoEnglish(words, table, stage) {
+    const english = Object.keys(table.en).filter((k) => table.en[k] !== table.ja[k])
+      .map((k) => table.en[k].split('{')[0].trim()).filter((text) => text.length > 3);
+    for (const text of english) {
+      assert.ok(!words.some((w) => w.includes(text)), `${stage}: "${text}" in ${JSON.stringify(words)}`);
+    }
+  }
+
+  for (const [name, viewport] of [['a desktop', { width: 640, height: 480 }],
+                                  ['a phone', { width: 667, height: 375, deviceScaleFactor: 2, isMobile: true, hasTouch: true }]]) {
+    test(`Japanese on ${name}, at every stage: no English word, every Japanese one drawn by the packed face`, async () => {
+      const page = await tabSpeaking('ja-JP,ja', viewport);
+      const table = await tableOf(page);
+      const touch = viewport.hasTouch;
+      await page.evaluate(() => document.fonts.ready);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'ready');
+      assert.equal(await page.evaluate(() => document.getElementById('status').textContent), table.ja[touch ? 'start-tap' : 'start-click']);
+      const fonts = await screen.fontsOf(page, '#status');
+      assert.ok(fonts.length > 0 && fonts.every((f) => f.isCustomFont), `drawn by the packed face: ${JSON.stringify(fonts)}`);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-ready.png`) });
+      if (touch) await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      else await page.mouse.click(viewport.width / 2, viewport.height / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'running');
+      if (!touch) {
+        // A second tab, while this one plays: the page's words in Japanese beside the game's.
+        const other = await openTab(browser);
+        const cdp = await other.createCDPSession();
+        await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: 'ja' });
+        await other.goto(url);
+        await waitState(other, 'waiting');
+        assert.equal(await other.evaluate(() => document.getElementById('status').textContent), table.ja.waiting);
+        assertNoEnglish(await other.evaluate(() => [document.body.innerText]), table, 'second tab');
+        await other.close();
+        await page.bringToFront();
+      }
+      // The legend on demand, its note; then the game over, then its end.
+      if (touch) await page.touchscreen.tap(...await page.evaluate(() => {
+        const r = document.getElementById('keys').getBoundingClientRect();
+        return [(r.left + r.right) / 2, (r.top + r.bottom) / 2];
+      }));
+      else await page.keyboard.press('KeyH');
+      await sleep(200);
+      assert.equal(await page.evaluate(() => window.perumia.legendLayout), 'asked');
+      const legendWords = await page.evaluate(wordsShown);
+      assertNoEnglish(legendWords, table, 'legend');
+      for (const key of ['legend.walk', 'legend.reverse', 'legend.give-up', 'legend.end', 'legend.again']) {
+        assert.ok(legendWords[0].includes(table.ja[key]), `${key} in the legend: ${legendWords[0]}`);
+      }
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-legend.png`) });
+      if (touch) await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      else await page.keyboard.press('KeyH');
+      await sleep(200);
+      await page.keyboard.press('KeyO');
+      await waitState(page, 'over', 3000);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'game over');
+      assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), table.ja[touch ? 'over-hint-touch' : 'over-hint-keys']);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-over.png`) });
+      await page.keyboard.press('Escape');
+      await waitState(page, 'ended', 3000);
+      assertNoEnglish(await page.evaluate(wordsShown), table, 'ended');
+      assert.equal(await page.evaluate(() => document.getElementById('status').textContent), table.ja.ended);
+      await page.screenshot({ path: join(shots, `perumia-web-ja-${viewport.width}x${viewport.height}-ended.png`) });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('the packed face has a glyph for every character of every Japanese text of the page and of the game', async () => {
+    const page = await tabSpeaking('ja');
+    const table = await tableOf(page);
+    await page.close();
+    const wanted = new Set([...Object.values(table.ja).join(''), ...'多重起動ですよ！'].filter((c) => c.codePointAt(0) > 0x7F));
+    // The face's character map, as fonttools' ttx (which cut it) reads it.
+    const cmap = execFileSync('ttx', ['-q', '-t', 'cmap', '-o', '-', join(siteDir, 'ja.woff')], { encoding: 'utf8', maxBuffer: 1 << 24 });
+    const has = new Set(Array.from(cmap.matchAll(/<map code="0x([0-9a-f]+)"/g), (m) => parseInt(m[1], 16)));
+    const missing = [...wanted].filter((c) => !has.has(c.codePointAt(0)));
+    assert.ok(wanted.size > 100, `${wanted.size} characters`);
+    assert.deepEqual(missing, []);
   });
 });
 

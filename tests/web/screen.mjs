@@ -196,7 +196,7 @@ export function legendAndTable() {
   const legend = document.getElementById('legend');
   const box = (element) => element.getBoundingClientRect().toJSON();
   const rows = Array.from(legend.children, (item) => [
-    ...Array.from(item.querySelectorAll('kbd'), (key) => key.textContent),
+    ...Array.from(item.querySelectorAll('kbd, .button-name'), (key) => key.textContent),
     Array.from(item.childNodes).filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join(''),
   ].join(' '));
   const M = window.Module;

@@ -63,6 +63,8 @@ function layout() {
     canvas: box('canvas'),
     stick: box('stick'),
     z: box('button-z'),
+    giveUp: box('give-up'),
+    end: box('end'),
     opacity: Array.from(controls, (c) => Number(getComputedStyle(c).opacity)),
     rendering: getComputedStyle(document.getElementById('canvas')).imageRendering,
     mode: window.perumia.touchLayout,
@@ -87,7 +89,7 @@ function assertFitted(l, what) {
     assert.ok(control, `${what}: the controls are shown: ${JSON.stringify(l)}`);
     assert.ok(inside(control, { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height }), `${what}: controls on the page`);
   }
-  assert.deepEqual(l.opacity, [0.5, 0.5], `${what}: half transparent`);
+  assert.deepEqual(l.opacity, [0.5, 0.5, 0.5, 0.5], `${what}: half transparent`);
 }
 
 // A finger on the stick, pushed towards (dx, dy) (a unit direction) as far as the knob goes.
@@ -139,7 +141,8 @@ describe('on a phone, by touch', { concurrency: false }, () => {
     }
     assert.ok(l.stick.right < l.z.left, 'the stick on the left, Z on the right');
     // The legend tells what the touch controls do, between the picture and them.
-    assert.deepEqual(l.legendText, ['stickwalk', 'Zreverse the belt you stand on', 'New gamestart again']);
+    assert.deepEqual(l.legendText, ['stickwalk', 'Zreverse the belt you stand on', 'hold Ogive up', 'hold ESCend the game',
+                                    'New gamestart again']);
     for (const other of [l.canvas, l.stick, l.z, ...l.buttons]) assert.ok(!overlaps(l.legend, other), JSON.stringify(l));
     start = await page.evaluate(screen.playerCentre);
     assert.ok(start, 'the player is on the canvas');
@@ -182,6 +185,39 @@ describe('on a phone, by touch', { concurrency: false }, () => {
     const after = await page.evaluate(screen.beltColours);
     await page.screenshot({ path: join(shots, 'perumia-web-touch-belt.png') });
     assert.deepEqual(after.map((b) => b.carrying), ['left', 'right', 'right', 'right']);
+  });
+
+  test('a tap on Z of any length reverses the belt, even one let go before the next frame', async () => {
+    // The top belt carries left now, after the tap above; each tap turns it again.
+    const l = await page.evaluate(layout);
+    const c = centre(l.z);
+    let carrying = 'left';
+    for (const ms of [0, 30, 60]) {
+      for (let i = 0; i < 4; ++i) {
+        const finger = await page.touchscreen.touchStart(c.x, c.y);
+        if (ms) await sleep(ms);
+        await finger.end();
+        await sleep(150);
+        carrying = carrying === 'left' ? 'right' : 'left';
+        const belts = (await page.evaluate(screen.beltColours)).map((b) => b.carrying);
+        assert.deepEqual(belts, [carrying, 'right', 'right', 'right'], `a tap of ${ms} ms, the ${i + 1}th`);
+      }
+    }
+  });
+
+  test('a flick of the stick of any length walks the player', async () => {
+    // Down and up again, so that the player stays on the belt for the next test.
+    for (const ms of [0, 30, 60]) {
+      for (const dy of [1, -1, 1, -1]) {
+        const from = await page.evaluate(screen.playerCentre);
+        const finger = await pushStick(page, 0, dy);
+        if (ms) await sleep(ms);
+        await finger.end();
+        await sleep(100);
+        const to = await page.evaluate(screen.playerCentre);
+        assert.ok((to.y - from.y) * dy > 0, `a flick of ${ms} ms, ${dy > 0 ? 'down' : 'up'}: ${JSON.stringify(from)} -> ${JSON.stringify(to)}`);
+      }
+    }
   });
 
   test('a second finger presses Z while the first holds the stick', async () => {
@@ -328,6 +364,73 @@ describe('where no bar holds the controls, the picture shrinks to leave them one
       await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
       const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
       assert.ok(compared.counters.ok && compared.player.ok, `a fresh field: ${JSON.stringify(compared)}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('give up and end by touch, each held a second; a tap at the game over starts again', { concurrency: false }, () => {
+  const PHONE_PORTRAIT = { width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  for (const [name, viewport] of [['667 × 375', SMALL_LANDSCAPE], ['375 × 667', PHONE_PORTRAIT]]) {
+    test(`${name}: beside the other controls, never on the picture; a short touch does nothing`, async () => {
+      const page = await openTab(browser);
+      await page.setViewport(viewport);
+      await page.goto(url);
+      await waitState(page, 'ready');
+      await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await sleep(100);
+      const l = await page.evaluate(layout);
+      await page.screenshot({ path: join(shots, `perumia-web-touch-hold-${viewport.width}x${viewport.height}.png`) });
+      const page_ = { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height };
+      for (const button of [l.giveUp, l.end]) {
+        assert.ok(button && inside(button, page_), `on the page: ${JSON.stringify(l)}`);
+        assert.ok(button.width >= 44 && button.height >= 44, `a thumb's size: ${JSON.stringify(button)}`);
+        for (const other of [l.canvas, l.stick, l.z, l.legend, ...l.buttons].filter(Boolean)) {
+          assert.ok(!overlaps(button, other), `clear of the rest: ${JSON.stringify({ button, other })}`);
+        }
+      }
+      assert.ok(!overlaps(l.giveUp, l.end));
+      // On the phone on its side no region holds the legend: a tap on its button shows it, a
+      // tap anywhere hides it.
+      const legendAt = () => page.evaluate(() => window.perumia.legendLayout);
+      if (viewport.width > viewport.height) {
+        assert.equal(await legendAt(), 'folded');
+        const keys = l.buttons.find((b) => b.id === 'keys');
+        assert.ok(keys, `a button for the legend: ${JSON.stringify(l.buttons)}`);
+        await page.touchscreen.tap(...Object.values(centre(keys)));
+        await sleep(200);
+        assert.equal(await legendAt(), 'asked');
+        await page.screenshot({ path: join(shots, `perumia-web-touch-legend-${viewport.width}x${viewport.height}.png`) });
+        await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+        await sleep(200);
+        assert.equal(await legendAt(), 'folded');
+      }
+      const hold = async (box, ms) => {
+        const c = centre(box);
+        const finger = await page.touchscreen.touchStart(c.x, c.y);
+        await sleep(ms);
+        await finger.end();
+      };
+      // Short touches, on both: the game goes on.
+      await hold(l.giveUp, 150);
+      await hold(l.end, 150);
+      await sleep(1200);
+      assert.deepEqual(await page.evaluate(() => [window.perumia.state, window.perumia.gameOvers]), ['running', 0]);
+      // Held: give up.
+      await hold(l.giveUp, 1200);
+      await waitState(page, 'over', 3000);
+      await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
+      await page.screenshot({ path: join(shots, `perumia-web-touch-over-${viewport.width}x${viewport.height}.png`) });
+      // A tap on the field starts again.
+      await page.touchscreen.tap(l.canvas.left + 20, l.canvas.top + l.canvas.height * 0.3);
+      await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.state === 'running' &&
+                                       window.perumia.frames >= 3, { timeout: 10000 });
+      // Held: end.
+      const again = await page.evaluate(layout);
+      await hold(again.end, 1200);
+      await waitState(page, 'ended', 3000);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -12,6 +12,8 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('canvas');
   const screen = document.getElementById('screen');
+  const panel = document.getElementById('panel');
+  const hint = document.getElementById('hint');
   const gameText = document.getElementById('game-text');
   const status = document.getElementById('status');
   const progress = document.getElementById('progress');
@@ -22,22 +24,43 @@
   const muteButton = document.getElementById('mute');
   const newGameButton = document.getElementById('new-game');
   const fullscreenButton = document.getElementById('fullscreen');
+  const keysButton = document.getElementById('keys');
+  const shade = document.getElementById('shade');
   const dialog = document.getElementById('message');
   const dialogText = document.getElementById('message-text');
   const touch = document.getElementById('touch');
   const stick = document.getElementById('stick');
   const knob = document.getElementById('knob');
   const zButton = document.getElementById('button-z');
+  const holdButtons = [document.getElementById('give-up'), document.getElementById('end')];
   // What web.sh built: each file the game needs, with its size in bytes; and the build's
   // version, which every file after this page is asked for by, so that one build's page never
   // runs with another build's files, from a cache or from the host.
   const files = JSON.parse(document.getElementById('files').textContent);
+
+  // Every word of the page, in each of its languages (texts.json, which web-site.sh puts in the
+  // page): the first of the browser's languages that the table has, else English. The game's
+  // own texts (its messages, its key names) are its own.
+  const TEXTS = JSON.parse(document.getElementById('texts').textContent);
+  const language = (() => {
+    for (const tag of navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language]) {
+      const base = String(tag || '').toLowerCase().split('-')[0];
+      if (Object.hasOwn(TEXTS, base)) return base;
+    }
+    return 'en';
+  })();
+  // A text by its key, with {name} filled in from `values`.
+  const t = (key, values = {}) => (TEXTS[language][key] ?? TEXTS.en[key]).replace(/\{(\w+)\}/g, (all, name) => values[name]);
+  document.documentElement.lang = language;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-title]')) element.title = t(element.dataset.title);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
   const build = document.documentElement.dataset.build;
   const versioned = (name) => `${name}?v=${build}`;
 
   // What the page tells about itself, for whoever looks (the browser tests do).
   const perumia = (window.perumia = {
-    state: 'loading', build, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0,
+    state: 'loading', build, language, gestureAt: 0, firstFrameAt: 0, frames: 0, games: 0, gameOvers: 0,
     touchLayout: null, legendLayout: null, toolbarLayout: null,
   });
 
@@ -53,8 +76,11 @@
   let muted = false;
   try { muted = window.localStorage.getItem(MUTED) === '1'; } catch (e) {}
 
-  // One of the screens before, between and after games, over the picture; New game and the
-  // replay are only on the one after a game.
+  // The game is played (its program runs and reads the keys): before its game over or after.
+  const playing = () => perumia.state === 'running' || perumia.state === 'over';
+
+  // One of the screens before, between and after games, over the picture; New game is only on
+  // the one after a game and on the game over's, the replay only on the one after a game.
   function showScreen(className) {
     screen.className = className;
     screen.hidden = false;
@@ -62,8 +88,10 @@
     gameText.hidden = true;
     soundNote.hidden = true;
     replayLink.hidden = true;
-    newGameButton.hidden = className !== 'ended';
-    if (className === 'ended') screen.insertBefore(newGameButton, replayLink.parentNode);
+    hint.hidden = true;
+    const offersNewGame = className === 'ended' || className === 'over';
+    newGameButton.hidden = !offersNewGame;
+    if (offersNewGame) panel.insertBefore(newGameButton, hint);
     else toolbar.insertBefore(newGameButton, fullscreenButton);
   }
 
@@ -79,6 +107,8 @@
   const STICK_MIN = 96;
   const STICK_MAX = 150;
   const CONTROL_GAP = 12;
+  const HOLD_SIZE = 48;  // give up and end, which a thumb seldom wants
+  const HOLD_MS = 1000;
   const EDGE = 8;  // between the page's buttons or its legend and whatever they sit beside
 
   function place(element, centreX, centreY, size) {
@@ -118,11 +148,12 @@
   }
 
   // The page's buttons in the top right corner: in a bar, in a row where it fits, else in a
-  // column beside the picture; below the picture on a portrait phone; else in a column over the
-  // picture's top right corner, right of the holes and above the belts, where nothing of the
-  // game's is but smoke (a row there would cover the right-hand hole).
+  // column beside the picture; below the picture on a portrait phone; else over the picture's
+  // top right corner, right of the holes and above the belts, where nothing of the game's is but
+  // smoke: the small buttons in a row, New game below them (a row of all would cover the
+  // right-hand hole, a column of all the top belt).
   function placeToolbar(free, picture) {
-    toolbar.classList.remove('column');
+    toolbar.classList.remove('column', 'over');
     const row = toolbar.getBoundingClientRect();
     const fits = (r, w, h) => r && r.width >= w + 2 * EDGE && r.height >= h + 2 * EDGE;
     let at = null;
@@ -136,7 +167,7 @@
     }
     if (!at && fits(free.below, row.width, row.height)) at = ['below', free.below];
     if (!at) {
-      toolbar.classList.add('column');
+      toolbar.classList.add('over');
       at = ['over', picture];
     }
     const size = toolbar.getBoundingClientRect();
@@ -144,6 +175,26 @@
     toolbar.style.top = `${at[1].top + EDGE}px`;
     perumia.toolbarLayout = at[0];
     carve(free, boxOf(toolbar));
+  }
+
+  // Over the picture the buttons fade out after FADE_MS without a pointer moving or a touch,
+  // and come back on the next, as a video player's do.
+  const FADE_MS = 2000;
+  let fadeTimer = 0;
+  function wakeToolbar() {
+    toolbar.classList.remove('faded');
+    clearTimeout(fadeTimer);
+    fadeTimer = setTimeout(() => toolbar.classList.add('faded'), FADE_MS);
+  }
+
+  // The legend on demand (its button, the H key) where no region holds it while the game is
+  // played: shown over the dimmed picture until asked away, with the game running on.
+  let legendAsked = false;
+  function askLegend(shown) {
+    legendAsked = shown;
+    document.getElementById('shade-note').textContent = t(touchScreen ? 'shade-note-touch' : 'shade-note-keys');
+    keysButton.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    fit();
   }
 
   // The legend in the first free region that holds it whole, below the picture first; folded
@@ -155,8 +206,9 @@
       legend.hidden = true;
       return;
     }
-    if (!screen.hidden) {
-      if (legend.parentNode !== screen) screen.appendChild(legend);
+    shade.hidden = true;
+    if (!screen.hidden && perumia.state !== 'over') {
+      if (legend.parentNode !== panel) panel.appendChild(legend);
       perumia.legendLayout = 'screen';
       legend.hidden = false;
       return;
@@ -176,6 +228,12 @@
         return;
       }
     }
+    if (legendAsked && playing()) {
+      shade.appendChild(legend);
+      shade.hidden = false;
+      perumia.legendLayout = 'asked';
+      return;
+    }
     legend.hidden = true;
     perumia.legendLayout = 'folded';
   }
@@ -186,12 +244,13 @@
   // leave the one that gives it more room. Nothing of the page's covers the picture but the
   // buttons, in its top right corner, where no bar has room for them.
   let fittedRatio = 0;
+  let refitting = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     fittedRatio = ratio;
     const width = stage.clientWidth;
     const height = stage.clientHeight;
-    const showTouch = touchScreen && perumia.state === 'running';
+    const showTouch = touchScreen && playing();
     document.body.classList.toggle('touch', touchScreen);
     touch.hidden = !showTouch;
     perumia.touchLayout = null;
@@ -228,6 +287,9 @@
     canvas.style.height = `${picture.h}px`;
     canvas.classList.toggle('smooth', picture.scale < 1);
     const shown = rect(left, top, left + picture.w, top + picture.h);
+    // The game over's panel below the game's GAMEOVER banner (the frame's middle fifth).
+    screen.style.paddingTop = perumia.state === 'over' ? `${Math.round(top + picture.h * 0.6)}px` : '';
+    panel.style.maxWidth = perumia.state === 'over' ? `${picture.w}px` : '';
 
     // The bars round the picture, less what the touch controls and the buttons take of them:
     // the controls stand in the lowest band of the bars beside the picture, or across the page
@@ -241,6 +303,12 @@
       place(stick, beside ? left / 2 : CONTROL_GAP + stickSize / 2, y, stickSize);
       place(zButton, beside ? width - left / 2 : width - CONTROL_GAP - stickSize / 2, y, stickSize * 0.7);
       zButton.style.fontSize = `${stickSize * 0.3}px`;
+      // Give up and end: above the stick beside the picture; between the stick and Z below it.
+      const step = HOLD_SIZE + EDGE;
+      const holdAt = beside
+        ? (i) => [left / 2, y - stickSize / 2 - CONTROL_GAP - HOLD_SIZE / 2 - i * step]
+        : (i) => [width - CONTROL_GAP - stickSize * 0.85 - CONTROL_GAP - HOLD_SIZE / 2, y + step / 2 - i * step];
+      holdButtons.forEach((button, i) => place(button, ...holdAt(i), HOLD_SIZE));
       bottom = height - CONTROL_GAP - stickSize;
       if (beside) {
         belowLeft = shown.left;
@@ -261,8 +329,19 @@
       right: rect(shown.right, 0, width, bottom),
     };
     for (const name of Object.keys(free)) if (free[name].width <= 0 || free[name].height <= 0) free[name] = null;
+    if (showTouch) for (const button of holdButtons) carve(free, boxOf(button));
     placeToolbar(free, shown);
     placeLegend(free);
+    // The legend's button only where the legend has no region: shown or hidden, the buttons
+    // take another size, and the page is laid out once more.
+    const wantKeys = playing() && (perumia.legendLayout === 'folded' || perumia.legendLayout === 'asked');
+    if (keysButton.hidden === wantKeys && !refitting) {
+      keysButton.hidden = !wantKeys;
+      refitting = true;
+      fit();
+      refitting = false;
+    }
+    if (!wantKeys && legendAsked) legendAsked = false;
   }
 
   // The stick and the Z button: each finger by its own pointer, so that one walks while another
@@ -329,6 +408,39 @@
     zButton.addEventListener(type, letGoZ);
   }
 
+  // Give up (O) and end (Escape), pressed once by a finger held on them for HOLD_MS; let go
+  // sooner, nothing happens.
+  function pressKey(code) {
+    const M = window.Module;
+    if (!M || !M._web_touch_key || !playing()) return;
+    const size = M.lengthBytesUTF8(code) + 1;
+    const name = M._malloc(size);
+    M.stringToUTF8(code, name, size);
+    M._web_touch_key(name);
+    M._free(name);
+  }
+  for (const button of holdButtons) {
+    let finger = null;
+    let timer = null;
+    button.addEventListener('pointerdown', (event) => {
+      touchStarted(event);
+      if (finger !== null) return;
+      finger = event.pointerId;
+      button.classList.add('held');
+      timer = setTimeout(() => {
+        timer = null;
+        pressKey(button.dataset.key);
+      }, HOLD_MS);
+    });
+    const letGo = (event) => {
+      if (event.pointerId !== finger) return;
+      finger = null;
+      clearTimeout(timer);
+      button.classList.remove('held');
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, letGo);
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
@@ -343,10 +455,10 @@
     try {
       response = await fetch(versioned(file.name));
     } catch (e) {
-      throw new Error(`Could not load ${file.name}: the connection failed. Reload the page to try again.`);
+      throw new Error(t('error.connection', { name: file.name }));
     }
     if (!response.ok) {
-      throw new Error(`Could not load ${file.name}: the server answered ${response.status} ${response.statusText}. Reload the page to try again.`);
+      throw new Error(t('error.status', { name: file.name, status: `${response.status} ${response.statusText}`.trim() }));
     }
     if (!response.body) {
       const whole = await response.arrayBuffer();
@@ -377,7 +489,7 @@
       const script = document.createElement('script');
       script.src = name;
       script.onload = resolve;
-      script.onerror = () => reject(new Error(`Could not load ${name}. Reload the page to try again.`));
+      script.onerror = () => reject(new Error(t('error.script', { name })));
       document.body.appendChild(script);
     });
   }
@@ -412,7 +524,7 @@
   }
 
   function dropFiles(names) {
-    if (perumia.state !== 'running' || names.length === 0) return;
+    if (!playing() || names.length === 0) return;
     const M = window.Module;
     const pointers = names.map((name) => {
       const size = M.lengthBytesUTF8(name) + 1;
@@ -449,7 +561,7 @@
     legend.textContent = '';
     for (const line of text.split('\n').filter((l) => l)) {
       const [does, control, ...keys] = line.split('\t');
-      const names = touchScreen ? (control ? [control] : []) : keys;
+      const names = touchScreen ? (control ? [t(`control.${control}`)] : []) : keys;
       if (names.length === 0) continue;
       const item = document.createElement('li');
       for (const name of names) {
@@ -457,12 +569,12 @@
         key.textContent = name;
         item.appendChild(key);
       }
-      item.appendChild(document.createTextNode(does));
+      item.appendChild(document.createTextNode(t(`legend.${does}`)));
       legend.appendChild(item);
     }
     const again = document.createElement('li');
-    again.appendChild(Object.assign(document.createElement('kbd'), { textContent: newGameButton.textContent }));
-    again.appendChild(document.createTextNode('start again'));
+    again.appendChild(Object.assign(document.createElement('span'), { className: 'button-name', textContent: newGameButton.textContent }));
+    again.appendChild(document.createTextNode(t('legend.again')));
     legend.appendChild(again);
   }
 
@@ -522,8 +634,7 @@
       refused = true;
       perumia.state = 'waiting';
       showScreen('waiting');
-      status.textContent = 'The game is running in another tab of this site. ' +
-        'It starts here by itself as soon as that tab is closed or its game ends.';
+      status.textContent = t('waiting');
       fit();
       const ended = new Promise((resolve) => { afterGame = resolve; });
       holdLock(name, true).then(() => ended).then(() => {
@@ -535,7 +646,7 @@
     if (!gestured) {
       perumia.state = 'ready';
       showScreen('ready');
-      status.textContent = touchScreen ? 'Tap or press a key to play' : 'Click or press a key to play';
+      status.textContent = t(touchScreen ? 'start-tap' : 'start-click');
       soundNote.hidden = false;
       fit();
       await new Promise((resolve) => {
@@ -565,6 +676,20 @@
     releasing = false;
   }
 
+  // The game's game over, told by the game: the page offers a new game (Enter, Space, a click
+  // or a tap, or the button) below the banner, while the game runs on as before until the
+  // player starts again or ends it.
+  function gameOver() {
+    perumia.gameOvers += 1;
+    if (perumia.state !== 'running') return;
+    perumia.state = 'over';
+    showScreen('over');
+    status.textContent = t('over');
+    hint.textContent = t(touchScreen ? 'over-hint-touch' : 'over-hint-keys');
+    hint.hidden = false;
+    fit();
+  }
+
   let afterGame = null;
   function gameEnded() {
     const ended = window.Module;
@@ -583,7 +708,7 @@
     releaseLock();
     perumia.state = 'ended';
     showScreen('ended');
-    status.textContent = 'The game has ended.';
+    status.textContent = t('ended');
     if (recording) offerRecording(ended);
     fit();
     newGameButton.focus();
@@ -599,13 +724,13 @@
         canvas,
         instantiateWasm: (imports, receive) => {
           WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
-            (e) => fail(`The game could not start (${e}). Reload the page to try again.`));
+            (e) => fail(t('error.start', { error: e })));
           return {};
         },
         getPreloadedPackage: (name) => buffers[name] || null,
         print: (text) => console.log(text),
         printErr: (text) => console.error(text),
-        onAbort: (what) => fail(`The game stopped with an error (${what}). Reload the page to try again.`),
+        onAbort: (what) => fail(t('error.stopped', { error: what })),
         // The back end's hooks.
         acquireLock,
         openWindow: (caption) => { document.title = caption; },
@@ -615,10 +740,11 @@
         showMessage,
         soundMuted: () => muted,
         releaseResumeListeners,
+        gameOver,
         gameEnded,
       });
     } catch (e) {
-      fail(`The game could not start (${e.message || e}). Reload the page to try again.`);
+      fail(t('error.start', { error: e.message || e }));
       return;
     }
     window.Module = M;
@@ -630,7 +756,7 @@
   // place, in this tab's hold of the lock; after a game has ended, a new one starts as the
   // first did, but for the gesture the click on New game was.
   function newGame() {
-    if (perumia.state === 'running') {
+    if (playing()) {
       newGameAsked = true;
       window.Module._web_close_window();
     } else if (perumia.state === 'ended') {
@@ -642,7 +768,7 @@
   function setMuted(on) {
     muted = on;
     muteButton.setAttribute('aria-pressed', on ? 'true' : 'false');
-    muteButton.setAttribute('aria-label', on ? 'Unmute' : 'Mute');
+    muteButton.setAttribute('aria-label', t(on ? 'unmute' : 'mute'));
     try { window.localStorage.setItem(MUTED, on ? '1' : '0'); } catch (e) {}
     const M = window.Module;
     if (M && M._web_set_muted) M._web_set_muted(on ? 1 : 0);
@@ -657,12 +783,12 @@
 
   async function run() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail('This browser cannot run the game: it has no WebAssembly. A current Chrome, Firefox, Safari or Edge plays it.');
+      fail(t('error.no-wasm'));
       return;
     }
     const total = files.reduce((sum, file) => sum + file.bytes, 0);
     let loaded = 0;
-    status.textContent = 'Loading…';
+    status.textContent = t('loading');
     try {
       await Promise.all(files.filter((file) => !file.name.endsWith('.js')).map(async (file) => {
         buffers[file.name] = await fetchFile(file, (bytes) => {
@@ -694,7 +820,22 @@
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
-    if (onControl || perumia.state !== 'running') {
+    const plain = !event.altKey && !event.ctrlKey && !event.metaKey;
+    const startsAgain = ['Enter', 'NumpadEnter', 'Space'].includes(event.code) && plain;
+    const legendKey = plain && (event.code === 'KeyH' || (event.code === 'Escape' && legendAsked));
+    if (legendKey && !dialog.open && !keysButton.hidden) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) askLegend(!legendAsked);
+      return;
+    }
+    if (perumia.state === 'over' && !onControl && startsAgain) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) newGame();
+      return;
+    }
+    if (onControl || !playing()) {
       event.stopImmediatePropagation();
       if (!onControl) start(event);
     }
@@ -734,6 +875,17 @@
   tool(fullscreenButton, toggleFullscreen);
   tool(muteButton, () => setMuted(!muted));
   tool(newGameButton, newGame);
+  tool(keysButton, () => askLegend(!legendAsked));
+  shade.addEventListener('pointerdown', (event) => {
+    event.stopPropagation();
+    askLegend(false);
+  });
+  for (const type of ['pointermove', 'pointerdown']) window.addEventListener(type, wakeToolbar, { capture: true, passive: true });
+  wakeToolbar();
+  // At the game over a click or a tap anywhere but on the page's controls starts again.
+  screen.addEventListener('pointerdown', (event) => {
+    if (perumia.state === 'over' && !isControl(event.target)) newGame();
+  });
   setMuted(muted);
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
