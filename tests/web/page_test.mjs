@@ -362,10 +362,12 @@ describe('the game in the page', { concurrency: false }, () => {
         panel: box(document.getElementById('panel')),
         canvas: box(document.getElementById('canvas')),
         screenBackground: getComputedStyle(document.getElementById('screen')).backgroundColor,
+        notices: visible(document.querySelector('#notices a')),
         frames: window.perumia.frames,
       };
     });
     assert.equal(shown.told, 1, 'told once');
+    assert.equal(shown.notices, false, 'no notices link over the field, which plays on');
     assert.equal(shown.newGame, true, 'New game offered');
     assert.equal(shown.status, 'Game over');
     assert.equal(shown.screenBackground, 'rgba(0, 0, 0, 0)', 'the field is not dimmed');
