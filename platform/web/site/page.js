@@ -385,10 +385,15 @@
   let context = null;
   let image = null;
 
+  // The frame in the canvas's byte order, a view of the game's memory: the picture goes from
+  // there to the canvas with no pass over its pixels here. The view is made anew only when the
+  // memory moved (it grew) or the frame did.
   function present(pixels, width, height, frame) {
     if (!context) context = canvas.getContext('2d', { alpha: false });
-    if (!image || image.width !== width || image.height !== height) image = new ImageData(width, height);
-    image.data.set(pixels);
+    if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+    }
     context.putImageData(image, 0, 0);
     perumia.frames = frame;
     if (!perumia.firstFrameAt) perumia.firstFrameAt = performance.now();
@@ -568,6 +573,7 @@
   let afterGame = null;
   function gameEnded() {
     const ended = window.Module;
+    image = null;  // a view of the ended program's memory, which would keep all of it
     if (refused) {
       refused = false;
       afterGame();
