@@ -30,20 +30,32 @@
 EM_JS(double, web_clock_origin, (), { return Math.floor(Date.now() - performance.now()); });
 
 // Gives the browser its event loop back until the page's clock reads `until`. Timers wake
-// late by a millisecond or more, and Chromium holds a timer set from a timer to at least 4 ms,
-// so the timer is set to wake a little early and the rest is waited out in message turns,
-// which the browser runs at once; the last millisecond is waited out in one turn, so that no
-// task of the browser's slips in between and the game wakes on the millisecond it asked for.
+// late, by a fraction of a millisecond on a fast processor and by more on a slow one, and
+// Chromium holds a timer set from a timer to at least 4 ms: the timer is set to wake early by a
+// little more than the latest of the recent wakes was late (that lateness forgotten slowly),
+// and the rest is waited out in message turns, which the browser runs at once; the last
+// millisecond is waited out in one turn, so that no task of the browser's slips in between and
+// the game wakes on the millisecond it asked for. What is waited out so is time the page
+// cannot idle, so the timer takes all it can.
 EM_ASYNC_JS(void, web_sleep_until, (double until), {
     if (!Module.wakeChannel) {
         Module.wakeChannel = new MessageChannel();
         Module.wakeChannel.port1.onmessage = () => Module.wakeStep();
+        Module.timerLate = 1;
     }
     await new Promise((resolve) => {
+        let timerDue = 0;
         Module.wakeStep = () => {
-            const left = until - performance.now();
-            if (left > 6) {
-                setTimeout(Module.wakeStep, left - 3);
+            const now = performance.now();
+            if (timerDue) {
+                Module.timerLate = Math.max(now - timerDue, Module.timerLate - 0.02);
+                timerDue = 0;
+            }
+            const left = until - now;
+            const early = Math.min(3, Module.timerLate + 0.3);
+            if (left > early + 4) {
+                timerDue = now + left - early;
+                setTimeout(Module.wakeStep, left - early);
             } else if (left > 1) {
                 Module.wakeChannel.port2.postMessage(0);
             } else {
