@@ -13,8 +13,6 @@
 #include <wasm_simd128.h>
 #endif
 
-#include <AL/al.h>
-
 #include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
@@ -95,19 +93,6 @@ EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; 
 
 // Whether the player muted the page's sound (a setting the page keeps on the device).
 EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
-
-// Emscripten's OpenAL makes an AudioContext for each context and never closes it: the page
-// would keep one running for every game it played. Kept when the device opens, closed with it,
-// once the listeners it left on the page to resume the sound at the player's next key, click
-// or touch are let go (the page sets each off once): each would keep this whole program alive.
-EM_JS(void, web_keep_audio_context, (), { Module.audioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
-EM_JS(void, web_close_audio_context, (), {
-    const context = Module.audioContext;
-    Module.audioContext = null;
-    if (!context) return;
-    Module.releaseResumeListeners();
-    context.close();
-});
 
 // Puts the frame (bytes R, G, B, A) on the canvas.
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
@@ -354,7 +339,6 @@ SoundDevice* WebBackend::OpenSoundDevice() {
     SoundDevice* device = OpenWebSound();
     if (!device) return nullptr;
     soundOpen_ = true;
-    web_keep_audio_context();
     SetMuted(web_sound_muted() != 0);
     return device;
 }
@@ -362,13 +346,12 @@ SoundDevice* WebBackend::OpenSoundDevice() {
 void WebBackend::CloseSoundDevice(SoundDevice* device) {
     CloseWebSound(device);
     soundOpen_ = false;
-    web_close_audio_context();
 }
 
-// Muting turns the whole output down (the listener's gain, which the game never sets), so the
-// game plays and times its sounds exactly as it would be heard.
+// Muting turns the whole output down (a gain after the mix), so the game plays and times its
+// sounds exactly as they would be heard.
 void WebBackend::SetMuted(bool muted) {
-    if (soundOpen_) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+    if (soundOpen_) SetWebSoundMuted(muted);
 }
 
 }  // namespace platform

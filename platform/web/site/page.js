@@ -557,19 +557,6 @@
     return true;
   }
 
-  // Emscripten's OpenAL waits on the page and its canvas for the player's next key, click or
-  // touch, once each, to resume the sound; an ended game's listeners are set off here, with
-  // nothing to resume, so that they let go of its program. The page's own key handling lets
-  // them pass.
-  let releasing = false;
-  function releaseResumeListeners() {
-    releasing = true;
-    canvas.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true }));
-    canvas.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
-    canvas.dispatchEvent(new Event('touchstart', { bubbles: true }));
-    releasing = false;
-  }
-
   let afterGame = null;
   function gameEnded() {
     const ended = window.Module;
@@ -620,7 +607,6 @@
         toggleFullscreen,
         showMessage,
         soundMuted: () => muted,
-        releaseResumeListeners,
         gameEnded,
       });
     } catch (e) {
@@ -696,7 +682,6 @@
   const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                                'PageUp', 'PageDown', 'Home', 'End']);
   window.addEventListener('keydown', (event) => {
-    if (releasing) return;
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();
