@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <wasm_simd128.h>
 #endif
 
+#include "platform/audio.h"
 #include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
@@ -179,9 +181,19 @@ uint32_t WebBackend::TimeGetTime() {
 
 // Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
 // sleeps the rest of its period lands on the period exactly.
+// A sound still decoding as it is heard decodes on in the wait first, a part at a time while a
+// part's time is left before the wake.
 void WebBackend::Sleep(uint32_t ms) {
     const double now = std::floor(clockOffset_ + emscripten_get_now());
-    web_sleep_until(now + ms - clockOffset_);
+    const double until = now + ms - clockOffset_;
+    constexpr uint32_t kStreamPartBytes = 16u << 10;
+    for (double start = emscripten_get_now(); sound_ && start + streamPartMs_ + 1 < until;) {
+        if (!StreamSoundsAhead(sound_, kStreamPartBytes)) break;
+        const double end = emscripten_get_now();
+        streamPartMs_ = std::max(end - start, streamPartMs_ * 0.9);
+        start = end;
+    }
+    web_sleep_until(until);
 }
 
 bool WebBackend::AcquireSingleInstance(const char* windowClass, const char*) {
@@ -339,6 +351,7 @@ SoundDevice* WebBackend::OpenSoundDevice() {
     SoundDevice* device = OpenWebSound();
     if (!device) return nullptr;
     soundOpen_ = true;
+    sound_ = device;
     SetMuted(web_sound_muted() != 0);
     return device;
 }
@@ -346,6 +359,7 @@ SoundDevice* WebBackend::OpenSoundDevice() {
 void WebBackend::CloseSoundDevice(SoundDevice* device) {
     CloseWebSound(device);
     soundOpen_ = false;
+    sound_ = nullptr;
 }
 
 // Muting turns the whole output down (a gain after the mix), so the game plays and times its

@@ -73,6 +73,8 @@ private:
     int controllerIndex_ = -1;
     PadState touchPad_;
     bool soundOpen_ = false;
+    SoundDevice* sound_ = nullptr;
+    double streamPartMs_ = 1;  // the longest recent part of a streamed sound's decoding
 };
 
 }  // namespace platform
