@@ -105,6 +105,8 @@ for (const rate of rates) {
   const times = await page.evaluate((t0, span) => window.frameTimes.filter((t) => t >= t0 && t < t0 + span), from, WINDOW_MS);
   const gaps = times.slice(1).map((t, i) => t - times[i]);
   const late = gaps.filter((g) => g > LATE_MS);
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
   const { idle, top } = summarise(profile);
   const row = {
     rate, firstFrame, fps: (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000),
@@ -113,6 +115,8 @@ for (const rate of rates) {
   rows.push(row);
   console.log(`== ${rate}x: click to first frame ${firstFrame.toFixed(0)} ms; ${row.fps.toFixed(1)} frames/s over 10 s from frame ${busyFrame}, ` +
               `${row.late} later than ${LATE_MS} ms (worst ${row.worst.toFixed(1)} ms); main thread idle ${(100 * idle).toFixed(0)} %`);
+  console.log(`   frame periods: median ${at(0.5).toFixed(1)} ms, 90th ${at(0.9).toFixed(1)}, 99th ${at(0.99).toFixed(1)}; ` +
+              `${gaps.filter((g) => g > 16.5).length} of ${gaps.length} over 16.5 ms`);
   for (const line of top) console.log(`   ${line}`);
   await browser.close();
 }

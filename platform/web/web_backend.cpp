@@ -29,39 +29,30 @@
 // The page's clock started this many whole milliseconds after the Unix epoch.
 EM_JS(double, web_clock_origin, (), { return Math.floor(Date.now() - performance.now()); });
 
-// Gives the browser its event loop back until the page's clock reads `until`. Timers wake
-// late, by a fraction of a millisecond on a fast processor and by more on a slow one, and
-// Chromium holds a timer set from a timer to at least 4 ms: the timer is set to wake early by a
-// little more than the latest of the recent wakes was late (that lateness forgotten slowly),
-// and the rest is waited out in message turns, which the browser runs at once; the last
-// millisecond is waited out in one turn, so that no task of the browser's slips in between and
-// the game wakes on the millisecond it asked for. What is waited out so is time the page
-// cannot idle, so the timer takes all it can.
+// Gives the browser its event loop back until the page's clock reads `until`, on a timer: the
+// page idles meanwhile. The timer is set to whole milliseconds, rounded up, since Chromium cuts
+// a delay to whole milliseconds; the rare wake that still comes early waits out the rest in
+// message turns, which the browser runs at once, and so does a wait already over (one turn).
+// A timer may wake late, by a fraction of a millisecond on a fast processor and by more on a
+// slow one, or on one that is made slow by halting the page's thread as it computes, which a
+// wait that spins would only make worse: Sleep makes the lateness up.
 EM_ASYNC_JS(void, web_sleep_until, (double until), {
     if (!Module.wakeChannel) {
         Module.wakeChannel = new MessageChannel();
         Module.wakeChannel.port1.onmessage = () => Module.wakeStep();
-        Module.timerLate = 1;
     }
     await new Promise((resolve) => {
-        let timerDue = 0;
+        let first = true;
         Module.wakeStep = () => {
-            const now = performance.now();
-            if (timerDue) {
-                Module.timerLate = Math.max(now - timerDue, Module.timerLate - 0.02);
-                timerDue = 0;
-            }
-            const left = until - now;
-            const early = Math.min(3, Module.timerLate + 0.3);
-            if (left > early + 4) {
-                timerDue = now + left - early;
-                setTimeout(Module.wakeStep, left - early);
-            } else if (left > 1) {
+            const left = until - performance.now();
+            if (first && left > 1) {
+                setTimeout(Module.wakeStep, Math.ceil(left));
+            } else if (first || left > 0) {
                 Module.wakeChannel.port2.postMessage(0);
             } else {
-                while (performance.now() < until) {}
                 resolve();
             }
+            first = false;
         };
         Module.wakeStep();
     });
@@ -181,11 +172,14 @@ uint32_t WebBackend::TimeGetTime() {
 
 // Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
 // sleeps the rest of its period lands on the period exactly.
-// A sound still decoding as it is heard decodes on in the wait first, a part at a time while a
-// part's time is left before the wake.
+// Wakes when the game's clock has advanced by `ms` whole milliseconds, less what the wake before
+// came late (up to kMadeUpMs): the frame cycle that sleeps the rest of its period keeps the
+// period on average though the browser's timers wake late now and then. A sound still decoding
+// as it is heard decodes on in the wait first, a part at a time while a part's time is left.
 void WebBackend::Sleep(uint32_t ms) {
+    constexpr double kMadeUpMs = 4;
     const double now = std::floor(clockOffset_ + emscripten_get_now());
-    const double until = now + ms - clockOffset_;
+    const double until = now + ms - std::min(std::min(lateMs_, kMadeUpMs), double(ms)) - clockOffset_;
     constexpr uint32_t kStreamPartBytes = 16u << 10;
     for (double start = emscripten_get_now(); sound_ && start + streamPartMs_ + 1 < until;) {
         if (!StreamSoundsAhead(sound_, kStreamPartBytes)) break;
@@ -194,6 +188,9 @@ void WebBackend::Sleep(uint32_t ms) {
         start = end;
     }
     web_sleep_until(until);
+    // Late by whole milliseconds of the game's clock; a wake within the millisecond it asked for
+    // reads the same.
+    lateMs_ = std::max(0.0, std::floor(emscripten_get_now()) - until);
 }
 
 bool WebBackend::AcquireSingleInstance(const char* windowClass, const char*) {
