@@ -54,6 +54,10 @@ configure_file(${CMAKE_SOURCE_DIR}/shell/desktop/perumia.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/generated/perumia.metainfo.xml DESTINATION share/metainfo)
 set(PERUMIA_FULL_PROGRAMDIR ${CMAKE_INSTALL_PREFIX}/${PERUMIA_INSTALL_PROGRAMDIR})
 set(PERUMIA_FULL_DATADIR ${CMAKE_INSTALL_PREFIX}/${PERUMIA_INSTALL_DATADIR})
+# Its keys are the README's (docs/keys.txt).
+include(keys)
+perumia_keys(man PERUMIA_KEYS_MAN)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PERUMIA_KEYS_FILE})
 configure_file(${CMAKE_SOURCE_DIR}/docs/perumia.6.in ${CMAKE_BINARY_DIR}/generated/perumia.6 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/perumia.6 DESTINATION share/man/man6)
 perumia_install_link(share/man/man6 perumia-headless.6 perumia.6)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "graphics/ahead.h"
+#include "platform/file.h"
 #include "platform/font.h"
 #include "platform/picture.h"
 
@@ -143,7 +144,10 @@ void Cdraw::LoadTexture(int slot, const char* file, uint32_t width, uint32_t hei
     platform::Image image;
     bool loaded = false;
     if (!ahead || !ahead->Take(file, image, loaded)) loaded = platform::LoadBmp(file, image);
-    if (!loaded) return;
+    if (!loaded) {
+        platform::SayDataNotLoaded("picture", file, "not a BMP picture the game reads, or too large");
+        return;
+    }
     t.info.width = uint32_t(image.width);
     t.info.height = uint32_t(image.height);
     if (colorKey != 0)

@@ -72,6 +72,7 @@ public:
     platform::Font* fonts[kFontSlots] = {};
     int32_t fontSizes[kFontSlots] = {};
     char fontFaces[kFontSlots][32] = {};
+    bool fontFailureShown = false;  // a font that could not be made has been said, once a run
     TextureSlot* textures = nullptr;  // kTextureSlots, owned
     TargetSlot* targets = nullptr;    // kTargetSlots, owned
     platform::Vertex* vertexBuffer = nullptr;  // kQuadBufferVertices, owned; a quad uses the first four

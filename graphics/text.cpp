@@ -58,9 +58,14 @@ platform::HRESULT Cdraw::CreateFontSlot(int index, const char* face, int size) {
         std::strcmp(face, kMsPGothic) == 0 ? platform::SHIFTJIS_CHARSET : platform::ANSI_CHARSET;
     fonts[index] = platform::CreateFont(size, charSet, face);
     if (!fonts[index]) {
-        char message[16];
-        std::snprintf(message, sizeof message, "[%d] [%c]", 1, 1);
-        platform::MessageBox(message);
+        // Said once a run: the text is drawn every frame, and a box each time would stand
+        // between the player and the game for good.
+        if (!fontFailureShown) {
+            fontFailureShown = true;
+            char message[16];
+            std::snprintf(message, sizeof message, "[%d] [%c]", 1, 1);
+            platform::MessageBox(message);
+        }
         return platform::E_FAIL;
     }
     fontSizes[index] = size;

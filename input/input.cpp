@@ -127,7 +127,10 @@ const char* Cinput::FormatText(const char* format, ...) {
 void ReadKeyNames(const char* path, char names[kKeyNameCount][kKeyNameSize]) {
     std::memset(names, 0, sizeof(char) * kKeyNameCount * kKeyNameSize);
     std::string file;
-    if (platform::ReadFileWithin(path, kMaxKeyNameFileBytes, file) != platform::FileRead::Read) return;
+    if (platform::ReadFileWithin(path, kMaxKeyNameFileBytes, file, true) != platform::FileRead::Read) {
+        platform::SayDataNotLoaded("key names", path, "larger than the key names can be");
+        return;
+    }
 
     // The table is a text file: a CR LF pair reads as one LF, as on the system it was made for.
     size_t at = 0;

@@ -20,7 +20,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
     std::string name(path);
     for (char& c : name)
         if (c == '\\') c = '/';  // the game writes its data paths the Windows way
-    return ReadFileWithin(name.c_str(), kMaxBmpFileBytes, out) == FileRead::Read;
+    return ReadFileWithin(name.c_str(), kMaxBmpFileBytes, out, true) == FileRead::Read;
 }
 
 // What the header says, once it has been found to be consistent with the file.

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #if defined(_WIN32)
 #include <io.h>
+#include <process.h>
 
 #include "platform/windows/utf16.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -46,10 +50,10 @@ bool Truncate(std::FILE* file) { return ftruncate(fileno(file), 0) == 0; }
 #endif
 
 template <typename Bytes>
-FileRead ReadInto(const char* path, uint64_t limit, Bytes& out) {
+FileRead ReadInto(const char* path, uint64_t limit, Bytes& out, bool regularOnly) {
     out.clear();
-    std::FILE* file = OpenFile(path, "rb");
-    if (!file) return FileRead::CannotRead;
+    std::FILE* file = regularOnly ? OpenRegularFile(path) : OpenFile(path, "rb");
+    if (!file) return regularOnly && errno == EINVAL ? FileRead::NotRegular : FileRead::CannotRead;
     Status status;
     FileRead result = FileRead::Read;
     if (!StatusOf(file, status) || IsFolder(status)) {
@@ -89,13 +93,105 @@ bool SizeOfRegular(const Status& status, uint64_t& size) {
     return true;
 }
 
+// The length of the UTF-8 sequence at `at` when it is one and no control character, else 0.
+size_t PlainSequence(std::string_view text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
+    const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                         : lead >= 0xf0 && lead <= 0xf4   ? 4
+                                                                                          : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    uint32_t code = lead & (0xff >> (length + 1));
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3f);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return code >= 0x80 && code <= 0x9f ? 0 : length;  // C1 controls speak to the terminal too
+}
+
+void AppendQuoted(std::string_view text, size_t limit, std::string& out) {
+    size_t at = 0;
+    while (at < text.size() && at < limit) {
+        const size_t length = PlainSequence(text, at);
+        if (length == 0) {
+            static const char* digits = "0123456789abcdef";
+            const unsigned char byte = static_cast<unsigned char>(text[at]);
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+            ++at;
+        } else {
+            out.append(text.data() + at, length);
+            at += length;
+        }
+    }
+    if (at < text.size()) out += "...";
+}
+
+constexpr size_t kNameQuoteBytes = 60;
+
 }  // namespace
+
+std::string Quoted(std::string_view text, size_t limit) {
+    std::string out;
+    AppendQuoted(text, limit, out);
+    return out;
+}
+
+std::string QuotedName(std::string_view path) {
+    std::string out;
+    if (path.size() > kNameQuoteBytes) {
+        // The end of a long name says most: the file's own.
+        size_t from = path.size() - kNameQuoteBytes;
+        while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xc0) == 0x80) ++from;
+        out = "...";
+        path.remove_prefix(from);
+    }
+    AppendQuoted(path, path.size(), out);
+    return out;
+}
 
 std::FILE* OpenFile(const char* path, const char* mode) {
 #if defined(_WIN32)
     return _wfopen(Utf16(path).c_str(), Utf16(mode).c_str());
 #else
     return std::fopen(path, mode);
+#endif
+}
+
+std::FILE* OpenRegularFile(const char* path) {
+#if defined(_WIN32)
+    // Opening a file never waits on Windows; what it is is told after.
+    std::FILE* file = OpenFile(path, "rb");
+    Status status;
+    if (file && (!StatusOf(file, status) || !IsRegular(status))) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
+#else
+    // Opening a pipe for reading waits for a writer, for ever where none comes: not waiting,
+    // and then refusing what is no regular file.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    Status status;
+    if (fstat(fd, &status) != 0 || !IsRegular(status)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        const int kept = errno;
+        close(fd);
+        errno = kept;
+    }
+    return file;
 #endif
 }
 
@@ -107,6 +203,105 @@ bool FileExists(const char* path) {
 bool RemoveFile(const char* path) {
     std::error_code error;
     return std::filesystem::remove(NativePath(path), error);
+}
+
+bool SameFile(const char* a, const char* b) {
+    Status first, second;
+    const bool firstThere = StatusOf(a, first);
+    const bool secondThere = StatusOf(b, second);
+    if (firstThere != secondThere) return false;
+    std::error_code error;
+    if (firstThere) {
+        if (!IsRegular(first) || !IsRegular(second)) return false;
+        return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
+    }
+    // Neither is there yet: one when their folders are one and the names the same.
+    const auto full = [&error](const char* path) {
+        const std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), error);
+        return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+    };
+    const std::filesystem::path one = full(a);
+    if (error) return false;
+    const std::filesystem::path two = full(b);
+    return !error && one == two;
+}
+
+bool CanWrite(const char* path, int& reason) {
+    Status status;
+    std::filesystem::path target = NativePath(path);
+    if (StatusOf(path, status)) {
+        if (IsFolder(status)) {
+            reason = EISDIR;
+            return false;
+        }
+    } else {
+        target = target.parent_path();
+        if (target.empty()) target = ".";
+        std::error_code error;
+        if (!std::filesystem::is_directory(target, error)) {
+            reason = ENOENT;
+            return false;
+        }
+    }
+#if defined(_WIN32)
+    const bool writable = _waccess(target.c_str(), 2) == 0;
+#else
+    const bool writable = access(target.c_str(), W_OK) == 0;
+#endif
+    if (!writable) reason = errno;
+    return writable;
+}
+
+WholeFile::WholeFile(const char* path) : target_(path) {
+    // A link is written through: the file it names is the one replaced, the link stays.
+    std::error_code error;
+    if (std::filesystem::is_symlink(NativePath(path), error)) {
+        const std::filesystem::path real = std::filesystem::canonical(NativePath(path), error);
+        if (!error) target_ = Utf8Path(real);
+    }
+    Status status;
+    if (!StatusOf(target_.c_str(), status) || IsRegular(status)) {
+        // Beside the target, so that the rename stays within its file system.
+        static unsigned serial = 0;
+#if defined(_WIN32)
+        const unsigned long process = static_cast<unsigned long>(_getpid());
+#else
+        const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+        temporary_ = target_ + ".part-" + std::to_string(process) + "-" + std::to_string(++serial);
+    }
+    file_ = OpenFile(temporary_.empty() ? target_.c_str() : temporary_.c_str(), "wb");
+}
+
+WholeFile::~WholeFile() {
+    const int kept = errno;
+    if (file_) std::fclose(file_);
+    if (file_ && !temporary_.empty()) RemoveFile(temporary_.c_str());
+    errno = kept;
+}
+
+bool WholeFile::Commit() {
+    if (!file_) return false;
+    const bool written = !std::ferror(file_);
+    const int writeError = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        if (!written) errno = writeError ? writeError : EIO;
+        const int kept = errno;
+        if (!temporary_.empty()) RemoveFile(temporary_.c_str());
+        errno = kept;
+        return false;
+    }
+    if (temporary_.empty()) return true;
+    std::error_code error;
+    std::filesystem::rename(NativePath(temporary_.c_str()), NativePath(target_.c_str()), error);
+    if (error) {
+        RemoveFile(temporary_.c_str());
+        errno = error.value();
+        return false;
+    }
+    return true;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -121,10 +316,45 @@ bool EmptyIfRegularFile(std::FILE* file) {
     return !StatusOf(file, status) || !IsRegular(status) || Truncate(file);
 }
 
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out) { return ReadInto(path, limit, out); }
+void SayDataNotLoaded(const char* what, const char* path, const char* broken, const char* otherPath) {
+    const auto systemName = [](const char* dataPath) {
+        std::string name(dataPath);
+#if !defined(_WIN32)
+        for (char& c : name)
+            if (c == '\\') c = '/';
+#endif
+        return name;
+    };
+    std::string name = systemName(path);
+    Status status;
+    std::string other = otherPath ? systemName(otherPath) : std::string();
+    if (otherPath && !StatusOf(name.c_str(), status) && StatusOf(other.c_str(), status)) std::swap(name, other);
+    std::string reason = broken;
+    if (!StatusOf(name.c_str(), status)) {
+        reason = errno == ENOENT ? "missing" : std::strerror(errno);
+        if (otherPath && errno == ENOENT) reason += ", as is " + QuotedName(other);
+    } else if (IsFolder(status)) {
+        reason = "a folder";
+    } else if (!IsRegular(status)) {
+        reason = "not a regular file";
+    } else {
+        std::FILE* file = OpenFile(name.c_str(), "rb");
+        if (!file) {
+            reason = std::strerror(errno);
+        } else {
+            std::fclose(file);
+        }
+    }
+    std::fprintf(stderr, "perumia: cannot load the %s %s (%s); the game goes on without it\n", what,
+                 QuotedName(name).c_str(), reason.c_str());
+}
 
-FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out) {
-    return ReadInto(path, limit, out);
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::string& out, bool regularOnly) {
+    return ReadInto(path, limit, out, regularOnly);
+}
+
+FileRead ReadFileWithin(const char* path, uint64_t limit, std::vector<uint8_t>& out, bool regularOnly) {
+    return ReadInto(path, limit, out, regularOnly);
 }
 
 bool RegularFileSize(std::FILE* file, uint64_t& size) {

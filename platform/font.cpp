@@ -16,6 +16,9 @@
 #include "platform/device/device.h"
 #include "platform/file.h"
 #include "platform/shift_jis.h"
+#if defined(_WIN32)
+#include "platform/windows/system_fonts.h"
+#endif
 
 namespace platform {
 namespace {
@@ -71,16 +74,34 @@ constexpr char kGameFamily[] = "DejaVu Sans Mono";
 
 #if defined(__EMSCRIPTEN__) || defined(_WIN32)
 // No fontconfig in the browser or on Windows: the game's face is packed with the data at build
-// time, and there is no other face.
+// time. In the browser there is no other face; on Windows, where the packed one is missing
+// (the .exe copied out alone), one of Windows' own monospace faces from its fonts folder, as
+// the system's font mapper would have substituted one: Consolas (Vista on), Lucida Console,
+// Courier New (every Windows).
 constexpr char kPackedFace[] = "data/fonts/DejaVuSansMono.ttf";
+#if defined(_WIN32)
+constexpr const char* kWindowsMonospaceFaces[] = {"consola.ttf", "lucon.ttf", "cour.ttf"};
+#endif
 
 bool FindFace(const char* family, uint32_t /*character*/, std::string& path, int& index) {
-    if (!family || std::strcmp(family, kGameFamily) != 0) {
-        return false;
-    }
-    path = kPackedFace;
     index = 0;
-    return true;
+    if (family && std::strcmp(family, kGameFamily) == 0) {
+        path = kPackedFace;
+        return true;
+    }
+#if defined(_WIN32)
+    if (!family) {
+        const std::string folder = SystemFontsFolder();
+        uint64_t size = 0;
+        for (const char* name : kWindowsMonospaceFaces) {
+            if (!folder.empty() && RegularFileSize((folder + name).c_str(), size) && size <= kMaxFontFileBytes) {
+                path = folder + name;
+                return true;
+            }
+        }
+    }
+#endif
+    return false;
 }
 #else
 // Asks fontconfig for a scalable fixed-pitch face: of the given family, or with none the

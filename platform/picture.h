@@ -24,7 +24,8 @@ bool LoadBmp(const char* path, Image& out);
 // The same for a BMP file's bytes already in memory (the icon built into the executable).
 bool DecodeBmp(const std::vector<uint8_t>& file, Image& out);
 
-// Writes 0xAARRGGBB pixels as an RGB PNG. False on any failure.
+// Writes 0xAARRGGBB pixels as an RGB PNG, whole or not at all. False on any failure, with errno
+// saying why.
 bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch);
 
 }  // namespace platform

@@ -14,6 +14,11 @@
 
 namespace platform {
 
+void Backend::SayStartFault(const char* lineUtf8) {
+    std::fprintf(stderr, "%s\n", lineUtf8);
+    std::fflush(stderr);
+}
+
 namespace {
 Backend* g_backend = nullptr;
 }

@@ -72,6 +72,10 @@ public:
     virtual bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) = 0;
     virtual void ShowGameWindow() = 0;
     virtual void MessageBox(const char* textUtf8) = 0;
+    // A fault that stops the program before its window opens (a replay that cannot be read),
+    // one line: on standard error, and where the system gives a window program no place to
+    // read that (Windows, started from Explorer), in the message box too.
+    virtual void SayStartFault(const char* lineUtf8);
 
     // Takes the next queued message, if any.
     virtual bool PeekMessage(Message& out) = 0;

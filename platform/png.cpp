@@ -9,21 +9,24 @@
 namespace platform {
 
 bool WritePng(const char* path, const uint32_t* argb, int width, int height, int pitch) {
-    FILE* file = OpenFile(path, "wb");
+    // Written whole or not at all: a full disk leaves no cut picture behind.
+    WholeFile whole(path);
+    FILE* file = whole.file();
     if (!file) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // The caller says what failed, in one line: libpng's own words stay off the terminal.
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
+        [](png_structp, png_const_charp) {});
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -41,7 +44,7 @@ bool WritePng(const char* path, const uint32_t* argb, int width, int height, int
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return whole.Commit();
 }
 
 }  // namespace platform

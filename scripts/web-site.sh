@@ -2,6 +2,8 @@
 # Lays out the browser game's site from a finished web build: BUILD/www/ gets index.html, the
 # page's script, the game's perumia.js, perumia.wasm and perumia.data, the face the page draws
 # the game's Japanese texts with (ja.woff), the licences of the two faces the site carries, the
+# notices page (notices.html: the game's licence and the notices of the libraries perumia.wasm
+# links, which the build wrote from its link, BUILD/notices.txt), the
 # web app manifest with its icons (the game's own icon, by whole pixels) and the service worker
 # that keeps the site for playing offline. Static files only: it works from any static host,
 # with no special headers.
@@ -16,7 +18,7 @@ cd "$(dirname "$0")/.."
 [ $# -eq 1 ] || { echo "usage: $0 BUILD" >&2; exit 2; }
 build="$1"
 site_src=platform/web/site
-for f in perumia.js perumia.wasm perumia.data data/perumia.png; do
+for f in perumia.js perumia.wasm perumia.data data/perumia.png notices.txt; do
   [ -f "$build/$f" ] || { echo "$0: $build/$f is missing: build the game for the web first" >&2; exit 1; }
 done
 command -v convert >/dev/null || { echo "$0: needs ImageMagick's convert (Debian package imagemagick)" >&2; exit 1; }
@@ -33,6 +35,8 @@ for f in "${licences[@]}"; do
   [ -f "$f" ] || { echo "$0: the site carries its faces' licences: $f is missing" >&2; exit 1; }
 done
 
+# The notices of the libraries perumia.wasm links, which the build wrote from its link.
+notices="$(cd "$build" && pwd)/notices.txt"
 www="$build/www"
 rm -rf "$www.new"
 mkdir -p "$www.new"
@@ -57,9 +61,9 @@ cp "${licences[1]}" "$www.new/MPLUS1-licence.txt"
 
 # Every file the service worker keeps besides the page, in the order the page wants them.
 kept=(page.js perumia.js perumia.wasm perumia.data ja.woff manifest.webmanifest icon-192.png icon-512.png
-  DejaVuSansMono-licence.txt MPLUS1-licence.txt)
+  DejaVuSansMono-licence.txt MPLUS1-licence.txt notices.html)
 version="$(cd "$www.new" && cat page.js perumia.js perumia.wasm perumia.data ja.woff icon-192.png icon-512.png \
-  DejaVuSansMono-licence.txt MPLUS1-licence.txt \
+  DejaVuSansMono-licence.txt MPLUS1-licence.txt "$notices" "$OLDPWD/$site_src/notices.html" \
   "$OLDPWD/$site_src/index.html" "$OLDPWD/$site_src/sw.js" "$OLDPWD/$site_src/manifest.webmanifest" |
   sha256sum | cut -c1-16)"
 sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manifest.webmanifest"
@@ -68,6 +72,11 @@ sed "s|@VERSION@|$version|g" "$site_src/manifest.webmanifest" > "$www.new/manife
 files="[{\"name\":\"perumia.wasm\",\"bytes\":$(stat -c %s "$www.new/perumia.wasm")},"
 files+="{\"name\":\"perumia.data\",\"bytes\":$(stat -c %s "$www.new/perumia.data")}]"
 sed -e "s|@FILES@|$files|" -e "s|@VERSION@|$version|g" "$site_src/index.html" > "$www.new/index.html"
+
+# The notices, HTML-escaped, in the page's <pre>.
+sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g' "$notices" > "$build/notices.escaped"
+awk -v text="$build/notices.escaped" '$0 == "@NOTICES@" { while ((getline line < text) > 0) print line; next } { print }' \
+  "$site_src/notices.html" | sed "s|@VERSION@|$version|g" > "$www.new/notices.html"
 
 sw_files="["
 for f in "${kept[@]}"; do

@@ -19,9 +19,10 @@ case "${1:-}" in
   *) echo "usage: $0 [test]" >&2; exit 2 ;;
 esac
 # MinGW-w64 with its -posix compilers, Wine to run the result, fontconfig's fc-match to find the
-# face that is packed with the data, and a Japanese face for Wine's message box.
+# face that is packed with the data, a Japanese face for Wine's message box, a stand-in for
+# Windows' Courier New in Wine's fonts folder, and what reads the programs' resources back.
 bash scripts/setup.sh mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 fontconfig \
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-liberation python3-pefile icoutils
 jobs="${JOBS:-$(nproc)}"
 out=build-windows
 

@@ -1,5 +1,8 @@
 #include "shell/frame_log.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "game/snapshot.h"
 #include "game/stage.h"
 #include "platform/file.h"
@@ -10,9 +13,11 @@ bool FrameLog::Open(const std::string& path, std::string& error) {
     Close();
     file_ = platform::OpenFile(path.c_str(), "wb");
     if (!file_) {
-        error = "cannot write the log " + path;
+        error = "cannot write the log " + platform::QuotedName(path) + " (" + std::strerror(errno) + ")";
         return false;
     }
+    path_ = path;
+    failure_ = 0;
     std::setvbuf(file_, nullptr, _IOLBF, 0);
     return true;
 }
@@ -20,9 +25,12 @@ bool FrameLog::Open(const std::string& path, std::string& error) {
 bool FrameLog::Close() {
     if (!file_) return true;
     const bool written = !std::ferror(file_);
-    const bool closed = std::fclose(file_) == 0 && written;
+    if (std::fclose(file_) != 0 && failure_ == 0) failure_ = errno;
     file_ = nullptr;
-    return closed;
+    if (written && failure_ == 0) return true;
+    std::fprintf(stderr, "perumia: cannot write the log %s whole (%s)\n", platform::QuotedName(path_).c_str(),
+                 std::strerror(failure_ ? failure_ : EIO));
+    return false;
 }
 
 void FrameLog::AfterCues(const int* cues, int cueCount) {
@@ -46,5 +54,5 @@ void FrameLog::Write(const int* cues, int cueCount) {
         Append(i ? ",%d" : "%d", cues[i]);
     }
     Append("]}\n");
-    std::fputs(line_.c_str(), file_);
+    if (std::fputs(line_.c_str(), file_) == EOF && failure_ == 0) failure_ = errno;
 }

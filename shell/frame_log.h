@@ -17,11 +17,11 @@ public:
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
-    // Opens the file, emptied; false with "cannot write the log PATH" in `error`. Each line
-    // reaches the file as it is made, for whoever watches it.
+    // Opens the file, emptied; false with "cannot write the log PATH (reason)" in `error`.
+    // Each line reaches the file as it is made, for whoever watches it.
     bool Open(const std::string& path, std::string& error);
-    // Closes the file; false when it could not be written whole. A log never opened closes
-    // fine.
+    // Closes the file; false, said on stderr with the reason, when it could not be written
+    // whole. A log never opened closes fine. Only the first call after Open does anything.
     bool Close();
 
     void AfterCues(const int* cues, int cueCount) override;
@@ -39,6 +39,8 @@ private:
 
     FrameObserver* then_;
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int failure_ = 0;  // errno of the first failed write
     int frame_ = 0;
     std::string line_;
 };

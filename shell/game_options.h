@@ -1,6 +1,7 @@
 // The game's own command line, in its window and in the browser: perumia [--record FILE]
-// [--replay FILE] [--log FILE] [FILE]. Everything that is not one of its options is handed to
-// the game, which takes it as a dropped file.
+// [--replay FILE | --replay-cut FILE] [--log FILE] [FILE]. An argument that is none of its
+// options is handed to the game, which takes it as a dropped file; one that starts with "--"
+// and is none of them is refused.
 #pragma once
 
 #include <string>
@@ -9,12 +10,15 @@
 struct GameOptions {
     std::string recordPath;
     std::string replayPath;
+    bool replayCut = false;  // the replay may be cut short: played to its last whole frame
     std::string logPath;
+    bool help = false;                  // --help or -h: the usage, and no game
     std::vector<const char*> gameArgs;  // the program name first
 };
 
-// False with a message in `error` when an option lacks its value, or is --log where the
-// program writes no log (`takesLog` false: the browser, which has nowhere to write it).
+// False with a message in `error` when an option lacks its value or is unknown, or is --log
+// where the program writes no log (`takesLog` false: the browser, which has nowhere to write
+// it).
 bool ParseGameArgs(int argc, const char* const* argv, bool takesLog, GameOptions& options, std::string& error);
 
 extern const char* const kGameUsage;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/arguments.h"
+#include "platform/end_signals.h"
 #include "shell/headless_runner.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,12 @@ int main(int argc, char** argv) {
     HeadlessOptions options;
     std::string error;
     if (!ParseHeadlessArgs(args.Count(), utf8, options, error)) {
-        std::fprintf(stderr, "perumia-headless: %s\n%s", error.c_str(), kHeadlessUsage);
+        std::fprintf(stderr, "perumia-headless: %s (perumia-headless --help says the options)\n", error.c_str());
         return 2;
     }
-    return RunHeadless(options);
+    platform::CatchEndSignals();
+    const int code = RunHeadless(options);
+    // Ended by a signal, as closing the window ends it: then as the signal would have.
+    platform::EndBySignal(platform::EndSignal());
+    return code;
 }

@@ -18,6 +18,7 @@ struct HeadlessOptions {
     std::string audioPath;
     std::string recordPath;  // a replay file of the run
     std::string replayPath;  // a replay file to run instead of a script
+    bool replayCut = false;  // the replay may be cut short: played to its last whole frame
     std::vector<std::pair<int, std::string>> shots;  // frame, PNG path
     // Where the game finds its data/: the runner's own folder, or the current one when empty.
     std::string gameFolder = platform::ExecutableFolder();

@@ -6,8 +6,11 @@
 
 #include "app/app.h"
 #include "game/boot.h"
+#include "platform/end_signals.h"
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "shell/frame_log.h"
+#include "shell/run_files.h"
 #include "shell/replay_session.h"
 
 namespace {
@@ -16,7 +19,21 @@ namespace {
 constexpr const char* kWindowClass = "marune_project";
 constexpr const char* kWindowCaption = "ぺるみあ";
 
+ReplaySession* g_stoppedSession = nullptr;
+FrameLog* g_stoppedLog = nullptr;
+
+void EndWhole() {
+    if (g_stoppedSession) g_stoppedSession->Finish();
+    if (g_stoppedLog) g_stoppedLog->Close();
+}
+
 }  // namespace
+
+void EndWholeIfStopped(ReplaySession* session, FrameLog* log) {
+    g_stoppedSession = session;
+    g_stoppedLog = log;
+    platform::SetAbruptEndHook(session || log ? EndWhole : nullptr);
+}
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
@@ -34,7 +51,8 @@ void SetCommandLine(int argc, const char* const* argv) {
     StoreDroppedFiles(&entry, 1);
 }
 
-int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer) {
+int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer,
+               const std::function<bool()>& whenRunning) {
     platform::Backend& backend = platform::CurrentBackend();
     if (!workingFolder.empty()) {
         platform::SetWorkingFolder(workingFolder);
@@ -55,6 +73,10 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
         platform::MessageBox("多重起動ですよ！");  // the game is already running
         return 0;
     }
+    if (whenRunning && !whenRunning()) {
+        delete ahead;
+        return 2;
+    }
     PlayGame(observer, ahead);
     return 0;
 }
@@ -62,19 +84,34 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
 int RunGame(const GameOptions& options, platform::Backend& backend, const std::string& workingFolder,
             FrameObserver* watcher) {
     // A replay that cannot be watched, or a log that cannot be written, is refused before any
-    // window opens.
+    // window opens; what the game writes is opened only once this copy is the one that runs.
     ReplaySession session;
     FrameLog log(watcher);
     std::string error;
-    if (!session.Open(options.recordPath, options.replayPath, error) ||
-        (!options.logPath.empty() && !log.Open(options.logPath, error))) {
-        std::fprintf(stderr, "perumia: %s\n", error.c_str());
+    if (!session.Open(options.recordPath, options.replayPath, options.replayCut, error) ||
+        !CheckRunFiles({{"--replay", options.replayPath, false},
+                        {"--record", options.recordPath, true},
+                        {"--log", options.logPath, true}},
+                       error)) {
+        backend.SayStartFault(("perumia: " + error).c_str());
         return 2;
     }
     platform::InstallBackend(&session.Wrap(backend));
-    int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), workingFolder, &log);
+    EndWholeIfStopped(&session, &log);
+    const std::string logPath = platform::AbsolutePath(options.logPath);  // the game works in its folder
+    const auto openOutputs = [&] {
+        session.OpenRecording();
+        if (!logPath.empty() && !log.Open(logPath, error)) {
+            backend.SayStartFault(("perumia: " + error).c_str());
+            return false;
+        }
+        return true;
+    };
+    int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), workingFolder, &log,
+                          openOutputs);
     if (!session.Finish() && code == 0) code = 1;
     if (!log.Close() && code == 0) code = 1;
+    EndWholeIfStopped(nullptr, nullptr);
     platform::InstallBackend(nullptr);
     return code;
 }

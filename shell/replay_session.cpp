@@ -12,27 +12,39 @@ ReplaySession::~ReplaySession() {
     delete writer_;
 }
 
-bool ReplaySession::Open(const std::string& recordPath, const std::string& replayPath, std::string& error) {
+bool ReplaySession::Open(const std::string& recordPath, const std::string& replayPath, bool replayCut,
+                         std::string& error) {
     if (!replayPath.empty()) {
-        if (!platform::LoadReplay(replayPath, replayFile_, error)) return false;
+        if (!platform::LoadReplay(replayPath, replayFile_, error, replayCut)) return false;
         replay_ = true;
-    }
-    if (!recordPath.empty()) {
-        recordPath_ = recordPath;
-        // Opened to append, not emptied: the writer empties it once the game has started, so
-        // that a second copy started by mistake spoils no replay, not even the one the first
-        // copy is writing.
-        const bool existed = platform::FileExists(recordPath.c_str());
-        std::FILE* file = platform::OpenFile(recordPath.c_str(), "ab");
-        if (file) {
-            writer_ = new platform::ReplayWriter(file);
-            createdRecording_ = !existed;
-        } else {
-            std::fprintf(stderr, "perumia: cannot write the replay %s (%s); the game plays on unrecorded\n",
-                         recordPath.c_str(), std::strerror(errno));
+        if (replayFile_.cut) {
+            std::fprintf(stderr, "perumia: %s was cut short: it plays its %d whole frames, to line %u\n",
+                         platform::QuotedName(replayPath).c_str(), replayFile_.frames, replayFile_.endLine - 1);
         }
     }
+    if (!recordPath.empty()) {
+        // Opened once the game works in its own folder: the name is kept as the player meant.
+        recordPath_ = recordPath;
+        recordFile_ = platform::AbsolutePath(recordPath);
+        writer_ = new platform::ReplayWriter(nullptr);
+    }
     return true;
+}
+
+void ReplaySession::OpenRecording() {
+    if (!writer_ || recordingRefused_) return;
+    // Opened to append, not emptied: the writer empties it once the game has started, so that
+    // a game that never starts spoils no replay.
+    const bool existed = platform::FileExists(recordFile_.c_str());
+    std::FILE* file = platform::OpenFile(recordFile_.c_str(), "ab");
+    if (file) {
+        writer_->Attach(file);
+        createdRecording_ = !existed;
+    } else {
+        recordingRefused_ = true;
+        std::fprintf(stderr, "perumia: cannot write the replay %s (%s); the game plays on unrecorded\n",
+                     platform::QuotedName(recordPath_).c_str(), std::strerror(errno));
+    }
 }
 
 platform::Backend& ReplaySession::Wrap(platform::Backend& inner) {
@@ -49,13 +61,16 @@ platform::Backend& ReplaySession::Wrap(platform::Backend& inner) {
 }
 
 bool ReplaySession::Finish() {
-    bool ok = true;
+    if (finished_) return finishedWell_;
+    finished_ = true;
+    bool ok = !recordingRefused_;
     if (writer_ && !writer_->started()) {
         delete writer_;  // closes the file
         writer_ = nullptr;
-        if (createdRecording_) platform::RemoveFile(recordPath_.c_str());
+        if (createdRecording_) platform::RemoveFile(recordFile_.c_str());
     } else if (writer_ && !writer_->Finish()) {
-        std::fprintf(stderr, "perumia: the replay %s could not be written whole\n", recordPath_.c_str());
+        std::fprintf(stderr, "perumia: cannot write the replay %s whole (%s)\n", platform::QuotedName(recordPath_).c_str(),
+                     std::strerror(writer_->failure()));
         ok = false;
     }
     if (replaying_) {
@@ -74,5 +89,6 @@ bool ReplaySession::Finish() {
             ok = false;
         }
     }
+    finishedWell_ = ok;
     return ok;
 }

@@ -28,8 +28,8 @@ constexpr size_t kQuotedBytes = 24;
 
 std::string Quoted(const std::string& word) {
     std::string quoted = "'";
-    quoted.append(word, 0, kQuotedBytes);
-    quoted += word.size() > kQuotedBytes ? "...'" : "'";
+    quoted += platform::Quoted(word, kQuotedBytes);
+    quoted += '\'';
     return quoted;
 }
 
@@ -166,9 +166,10 @@ bool LoadScript(const std::string& path, std::vector<platform::ScriptEvent>& eve
     std::string text;
     switch (platform::ReadFileWithin(path.c_str(), kMaxScriptBytes, text)) {
     case platform::FileRead::Read: break;
-    case platform::FileRead::CannotRead: error = "cannot read the script " + path; return false;
+    case platform::FileRead::CannotRead:
+    case platform::FileRead::NotRegular: error = "cannot read the script " + platform::QuotedName(path); return false;
     case platform::FileRead::TooLarge:
-        error = "the script " + path + " is larger than a script can be (" + std::to_string(kMaxScriptBytes >> 20) + " MiB)";
+        error = "the script " + platform::QuotedName(path) + " is larger than a script can be (" + std::to_string(kMaxScriptBytes >> 20) + " MiB)";
         return false;
     }
     return ParseScript(text, events, error);

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         web_game_ended(2);
         return 2;
     }
+    if (options.help) {
+        std::fputs(kGameUsage, stdout);
+        web_game_ended(0);
+        return 0;
+    }
     platform::WebBackend backend;
     const int code = RunGame(options, backend, "/");
     web_game_ended(code);

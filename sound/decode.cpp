@@ -360,7 +360,7 @@ FILE* OpenDataFile(const char* fileName) {
     for (; fileName[i] != '\0' && i + 1 < sizeof path; ++i)
         path[i] = fileName[i] == '\\' ? '/' : fileName[i];
     path[i] = '\0';
-    return platform::OpenFile(path, "rb");
+    return platform::OpenRegularFile(path);
 }
 
 HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts) {

@@ -1,5 +1,7 @@
 #include "sound/sound.h"
 
+#include "platform/file.h"
+
 #include "sound/ahead.h"
 
 using platform::E_FAIL;
@@ -57,7 +59,14 @@ HRESULT Csound::LoadSound(int row, const char* baseName) {
     std::snprintf(fileName, sizeof fileName, "%s.wav", baseName);
     if (LoadSoundFile(fileName, row) == S_OK) return S_OK;
     std::snprintf(fileName, sizeof fileName, "%s.ogg", baseName);
-    return LoadSoundFile(fileName, row) == S_OK ? S_OK : E_FAIL;
+    if (LoadSoundFile(fileName, row) == S_OK) return S_OK;
+    // Said once for the pair; where there is no device at all, that was said instead.
+    if (device) {
+        char wavName[512];
+        std::snprintf(wavName, sizeof wavName, "%s.wav", baseName);
+        platform::SayDataNotLoaded("sound", wavName, "not a sound the game reads, or too large", fileName);
+    }
+    return E_FAIL;
 }
 
 HRESULT Csound::LoadSoundFile(const char* fileName, int row) {

@@ -48,8 +48,9 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, uint16_t cha
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate) {
     const std::vector<uint8_t> bytes = EncodeWav(samples, channels, rate);
-    std::FILE* file = platform::OpenFile(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    // Written whole or not at all: a full disk leaves no file whose header lies about its size.
+    platform::WholeFile whole(path.c_str());
+    if (!whole.file()) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), whole.file()) != bytes.size()) return false;
+    return whole.Commit();
 }

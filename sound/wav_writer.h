@@ -15,5 +15,5 @@ void AppendWavHeader(std::vector<uint8_t>& out, uint16_t channels, uint32_t rate
                      uint32_t dataBytes);
 // A whole file of interleaved 16-bit samples.
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate);
-// Writes that file; false when it cannot be written whole.
+// Writes that file, whole or not at all; false, with errno saying why, when it cannot be.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/end_signals.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -56,7 +57,16 @@ void HeadlessBackend::MessageBox(const char* textUtf8) {
     std::fprintf(stderr, "%s\n", textUtf8);
 }
 
-bool HeadlessBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
+bool HeadlessBackend::PeekMessage(Message& out) {
+    // A signal to end closes the window, as in the window's back end.
+    if (!endSignalSeen_ && EndSignal() != 0) {
+        endSignalSeen_ = true;
+        Message destroy;
+        destroy.type = MessageType::Destroy;
+        queue_.Push(std::move(destroy));
+    }
+    return queue_.Pop(out);
+}
 
 void HeadlessBackend::PostQuitMessage() { queue_.PushQuit(); }
 

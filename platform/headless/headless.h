@@ -98,6 +98,7 @@ private:
     ControllerState controller_;
     PadState pads_;
     MessageQueue queue_;
+    bool endSignalSeen_ = false;
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;
     std::vector<uint32_t> lastFrame_;

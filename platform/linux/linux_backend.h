@@ -1,5 +1,6 @@
 // The game's window on Linux: the shared SDL2 window (sdl/) on X11 or Wayland, with the
-// system's monotonic clock, its sleep, a lock file for the one copy, and SDL's message box.
+// system's monotonic clock, its sleep, a lock file and a socket for the one copy, and SDL's
+// message box.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,7 @@ protected:
 
 private:
     int lockFd_ = -1;
+    int lockSocket_ = -1;
 };
 
 }  // namespace platform

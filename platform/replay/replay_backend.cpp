@@ -93,7 +93,9 @@ const Reading* ReplayingBackend::Next(ReadingKind a, ReadingKind b, const char* 
     if (stop_ == Stop::RanOut || stop_ == Stop::Mismatch) return nullptr;
     if (next_ >= replay_.readings.size()) {
         stop_ = Stop::RanOut;
-        stopReason_ = "the replay ends (line " + std::to_string(replay_.endLine) + ") before the game does";
+        stopReason_ = replay_.cut ? "the cut replay ends after its frame " + std::to_string(replay_.frames) +
+                                        " (line " + std::to_string(replay_.endLine - 1) + "), where it was cut"
+                                  : "the replay ends (line " + std::to_string(replay_.endLine) + ") before the game does";
         return nullptr;
     }
     const Reading& reading = replay_.readings[next_];

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/file.h"
 
@@ -11,6 +13,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kEndWord = "end";
+constexpr uint32_t kFlushMs = 500;
 
 uint32_t Crc(uint32_t crc, const char* text, size_t length) {
     return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(length)));
@@ -91,7 +94,7 @@ private:
             size_t at = 0;
             uint64_t delta = 0;
             if (!ParseUnsigned(token, at, 0xFFFFFFFFu, delta) || at != token.size()) {
-                return "the clock step '" + token + "' is not a number from 0 to 4294967295";
+                return "the clock step '" + Quoted(token) + "' is not a number from 0 to 4294967295";
             }
             clock_ += static_cast<uint32_t>(delta);  // the clock wraps
             Add(ReadingKind::Clock, clock_, line);
@@ -121,7 +124,7 @@ private:
             break;
         default: break;
         }
-        return "unknown reading '" + token.substr(0, 24) + "'";
+        return "unknown reading '" + Quoted(token) + "'";
     }
 
     std::string Keys(const std::string& token, uint32_t line) {
@@ -131,7 +134,7 @@ private:
             const int high = at + 1 < token.size() ? HexDigit(token[at + 1]) : -1;
             const int low = at + 2 < token.size() ? HexDigit(token[at + 2]) : -1;
             if ((sign != '+' && sign != '-') || high < 0 || low < 0) {
-                return "a key change in '" + token.substr(0, 24) + "' is not +hh or -hh";
+                return "a key change in '" + Quoted(token) + "' is not +hh or -hh";
             }
             KeyChange change;
             change.code = static_cast<uint8_t>(high * 16 + low);
@@ -151,13 +154,13 @@ private:
             const char what = token[at++];
             if (what == 'x' || what == 'y') {
                 int32_t value = 0;
-                if (!ParseSigned(token, at, value)) return "a controller axis in '" + token.substr(0, 24) + "' has no value";
+                if (!ParseSigned(token, at, value)) return "a controller axis in '" + Quoted(token) + "' has no value";
                 (what == 'x' ? controller_.x : controller_.y) = value;
                 continue;
             }
             const int button = at < token.size() ? HexDigit(token[at]) : -1;
             if ((what != '+' && what != '-') || button < 0) {
-                return "a controller change in '" + token.substr(0, 24) + "' is not xN, yN, +h or -h";
+                return "a controller change in '" + Quoted(token) + "' is not xN, yN, +h or -h";
             }
             ++at;
             const bool down = what == '+';
@@ -178,7 +181,7 @@ private:
             if (what == 'x' || what == 'y') {
                 int32_t value = 0;
                 if (!ParseSigned(token, at, value) || value < -32768 || value > 32767) {
-                    return "a stick position in '" + token.substr(0, 24) + "' is not a number from -32768 to 32767";
+                    return "a stick position in '" + Quoted(token) + "' is not a number from -32768 to 32767";
                 }
                 int16_t& axis = what == 'x' ? pads_.stickX : pads_.stickY;
                 if (axis == value) return std::string("the stick's ") + what + " is " + std::to_string(value) + " already";
@@ -197,7 +200,7 @@ private:
                 }
             }
             if ((what != '+' && what != '-') || !held) {
-                return "a pad change in '" + token.substr(0, 24) + "' is not xN, yN, +b or -b for b in udlrs";
+                return "a pad change in '" + Quoted(token) + "' is not xN, yN, +b or -b for b in udlrs";
             }
             const bool down = what == '+';
             if (*held == down) {
@@ -214,7 +217,7 @@ private:
     std::string Drop(const std::string& token, uint32_t line) {
         const uint32_t first = static_cast<uint32_t>(replay_.files.size());
         for (size_t at = 1; at < token.size();) {
-            if (token[at] != ':') return "dropped paths in '" + token.substr(0, 24) + "' do not start with ':'";
+            if (token[at] != ':') return "dropped paths in '" + Quoted(token) + "' do not start with ':'";
             ++at;
             std::string path;
             while (at < token.size() && token[at] != ':') {
@@ -276,8 +279,19 @@ std::string ParseEnd(const std::string& line, int frames, uint32_t crc) {
 
 }  // namespace
 
-bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
+bool ParseReplay(const std::string& whole, Replay& replay, std::string& error, bool cutAllowed) {
     replay = Replay{};
+    // A cut recording is read to its last whole line: the writer ends a line at every frame.
+    std::string_view text(whole);
+    if (cutAllowed && text.size() <= kReplayMaxBytes) {
+        while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+        const size_t lastEnd = text.rfind('\n');
+        text = text.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+        if (text.empty() && !whole.empty()) {
+            error = At(1, "the file is cut short before its first line ends");
+            return false;
+        }
+    }
     if (text.empty()) {
         error = At(1, "the file is empty: not a replay");
         return false;
@@ -294,7 +308,7 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
         size_t stop = text.find('\n', start);
         const bool lastLine = stop == std::string::npos;
         if (lastLine) stop = text.size();
-        std::string line = text.substr(start, stop - start);
+        std::string line(text.substr(start, stop - start));
         start = stop + 1;
         ++number;
         // A file that went through a system with CR LF line ends reads the same.
@@ -310,11 +324,11 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
         if (number == 1) {
             const std::string magic = std::string(kReplayMagic) + " ";
             if (line.compare(0, magic.size(), magic) != 0) {
-                error = At(1, "not a perumia replay (it starts '" + line.substr(0, 24) + "')");
+                error = At(1, "not a perumia replay (it starts '" + Quoted(line) + "')");
                 return false;
             }
             if (line != magic + std::to_string(kReplayVersion)) {
-                error = At(1, "replay format version '" + line.substr(magic.size(), 12) +
+                error = At(1, "replay format version '" + Quoted(std::string_view(line).substr(magic.size()), 12) +
                                   "'; this game reads version " + std::to_string(kReplayVersion));
                 return false;
             }
@@ -343,23 +357,32 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
         crc = Crc(crc, "\n", 1);
         if (lastLine) break;
     }
+    if (!ended && cutAllowed && number >= 2) {
+        replay.frames = static_cast<int>(number) - 1;
+        replay.endLine = number + 1;
+        replay.cut = true;
+        return true;
+    }
     if (!ended) {
-        error = At(number, "the file stops without its end line: cut short");
+        error = At(number, cutAllowed ? "the file stops without its end line: cut short"
+                                      : "the file stops without its end line: cut short (--replay-cut plays "
+                                        "it to its last whole frame)");
         return false;
     }
     return true;
 }
 
-bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
+bool LoadReplay(const std::string& path, Replay& replay, std::string& error, bool cutAllowed) {
     // A pipe serves as well as a file; neither is read past the largest replay.
     std::string text;
     switch (ReadFileWithin(path.c_str(), kReplayMaxBytes, text)) {
     case FileRead::Read: break;
-    case FileRead::CannotRead: error = path + ": cannot be read"; return false;
-    case FileRead::TooLarge: error = path + ": " + TooLarge(); return false;
+    case FileRead::CannotRead:
+    case FileRead::NotRegular: error = QuotedName(path) + ": cannot be read"; return false;
+    case FileRead::TooLarge: error = QuotedName(path) + ": " + TooLarge(); return false;
     }
-    if (!ParseReplay(text, replay, error)) {
-        error = path + ": " + error;
+    if (!ParseReplay(text, replay, error, cutAllowed)) {
+        error = QuotedName(path) + ": " + error;
         return false;
     }
     return true;
@@ -376,7 +399,7 @@ ReplayWriter::~ReplayWriter() {
 void ReplayWriter::Start() {
     started_ = true;
     if (!EmptyIfRegularFile(file_)) {
-        failed_ = true;
+        Fail();
         return;
     }
     const std::string head = std::string(kReplayMagic) + " " + std::to_string(kReplayVersion) + "\n";
@@ -387,7 +410,7 @@ void ReplayWriter::Put(const char* text, size_t length) {
     if (!started_ && file_) Start();
     if (!ok()) return;
     if (std::fwrite(text, 1, length, file_) != length) {
-        failed_ = true;
+        Fail();
         return;
     }
     crc_ = Crc(crc_, text, length);
@@ -403,8 +426,10 @@ void ReplayWriter::Token(const char* text) { Token(text, std::strlen(text)); }
 
 void ReplayWriter::Clock(uint32_t ms) {
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%u", ms - lastClock_);  // right across the wrap
+    const uint32_t step = ms - lastClock_;  // right across the wrap
+    const int length = std::snprintf(text, sizeof text, "%u", step);
     lastClock_ = ms;
+    msSinceFlush_ = step > kFlushMs ? kFlushMs : msSinceFlush_ + step;
     Token(text, static_cast<size_t>(length));
 }
 
@@ -505,6 +530,12 @@ void ReplayWriter::EndFrame() {
     Put("\n", 1);
     lineStarted_ = false;
     ++frames_;
+    // Whole frames reach the file within half a second of the game's clock, so that a game
+    // killed outright leaves a recording that plays up to then.
+    if (msSinceFlush_ >= kFlushMs && ok()) {
+        msSinceFlush_ = 0;
+        if (std::fflush(file_) != 0) Fail();
+    }
 }
 
 bool ReplayWriter::Finish() {
@@ -513,11 +544,16 @@ bool ReplayWriter::Finish() {
     char end[64];
     const int length = std::snprintf(end, sizeof end, "%s %d %08x\n", kEndWord, frames_, crc_);
     if (ok() && std::fwrite(end, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length)) {
-        failed_ = true;
+        Fail();
     }
-    const bool closed = std::fclose(file_) == 0;
+    if (std::fclose(file_) != 0 && !failed_) Fail();
     file_ = nullptr;
-    return closed && !failed_;
+    return !failed_;
+}
+
+void ReplayWriter::Fail() {
+    if (!failed_) failure_ = errno;
+    failed_ = true;
 }
 
 bool WriteReplay(const Replay& replay, std::FILE* file) {

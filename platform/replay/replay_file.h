@@ -76,13 +76,17 @@ struct Replay {
     std::vector<std::string> files;
     int frames = 0;
     uint32_t endLine = 0;
+    bool cut = false;  // read as far as it goes: no end line, no checksum
 };
 
 // Reads a replay file's text. False, with "line L: reason" in `error`, for anything that is
-// not an intact replay of this version: another file, a damaged or cut-short one.
-bool ParseReplay(const std::string& text, Replay& replay, std::string& error);
+// not an intact replay of this version: another file, a damaged or cut-short one. With
+// `cutAllowed`, a recording cut short (the game killed, the power lost) is read up to its last
+// whole frame, and `replay.cut` says so: a part line at its end and the zero bytes a power cut
+// leaves are dropped, but a damaged line anywhere else is still refused.
+bool ParseReplay(const std::string& text, Replay& replay, std::string& error, bool cutAllowed = false);
 // Reads a replay file; the error names the file as well.
-bool LoadReplay(const std::string& path, Replay& replay, std::string& error);
+bool LoadReplay(const std::string& path, Replay& replay, std::string& error, bool cutAllowed = false);
 
 // Writes readings to a file as they happen, one line per frame. It keeps the last key and
 // controller state it wrote, so that each read is written as what changed.
@@ -91,7 +95,10 @@ public:
     // The writer owns `file` and closes it in Finish. Nothing is written before the first
     // reading: then a regular file is emptied and started with its first line, so that a game
     // that never starts (a second copy) leaves the file as it was.
+    // `file` may be null and given later by Attach, once the game may write it (the one copy
+    // that runs): readings before that are not written.
     explicit ReplayWriter(std::FILE* file);
+    void Attach(std::FILE* file) { file_ = file; }
     ~ReplayWriter();
     ReplayWriter(const ReplayWriter&) = delete;
     ReplayWriter& operator=(const ReplayWriter&) = delete;
@@ -115,18 +122,23 @@ public:
     bool ok() const { return file_ != nullptr && !failed_; }
     // True once the file was started.
     bool started() const { return started_; }
+    // The system's reason for the first failed write (an errno value), or 0.
+    int failure() const { return failure_; }
 
 private:
     void Token(const char* text, size_t length);
     void Token(const char* text);
     void Put(const char* text, size_t length);
     void Start();
+    void Fail();
 
     std::FILE* file_;
     bool started_ = false;
     bool failed_ = false;
+    int failure_ = 0;
     bool lineStarted_ = false;  // a token is on the current line already
     int frames_ = 0;
+    uint32_t msSinceFlush_ = 0;  // of the game's clock, since the file was last flushed
     uint32_t crc_ = 0;
     uint32_t lastClock_ = 0;
     uint8_t keys_[256] = {};

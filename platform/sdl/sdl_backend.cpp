@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controller_axis.h"
+#include "platform/end_signals.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/sdl/frame_copy.h"
@@ -194,6 +195,11 @@ bool SdlBackend::fullscreen() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+void SdlBackend::WindowedSize(int& width, int& height) const {
+    width = windowWidth_;
+    height = windowHeight_;
+}
+
 // Desktop fullscreen: the screen keeps its mode, the frame is scaled up in Present.
 void SdlBackend::ToggleFullscreen() {
     if (!window_) {
@@ -203,7 +209,9 @@ void SdlBackend::ToggleFullscreen() {
         SDL_SetWindowFullscreen(window_, 0);
         // The window manager gives the old size back by itself; where none answers (or under
         // SDL's dummy driver) the window would stay screen-sized.
-        SDL_SetWindowSize(window_, windowWidth_, windowHeight_);
+        int width = windowWidth_, height = windowHeight_;
+        WindowedSize(width, height);
+        SDL_SetWindowSize(window_, width, height);
     } else {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
@@ -214,6 +222,13 @@ void SdlBackend::ToggleFullscreen() {
 void SdlBackend::PumpEvents() {
     if (!videoStarted_) {
         return;
+    }
+    // A signal to end closes the window, as the player would.
+    if (!endSignalSeen_ && EndSignal() != 0) {
+        endSignalSeen_ = true;
+        Message destroy;
+        destroy.type = MessageType::Destroy;
+        queue_.Push(std::move(destroy));
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

@@ -66,6 +66,9 @@ protected:
     SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize, const char* displayDrivers);
     // Where this system's displays were looked for, said when none answered.
     virtual std::string DisplaysTried() const = 0;
+    // The window's size in the output's pixels when it leaves fullscreen: by default the size
+    // it was made with.
+    virtual void WindowedSize(int& width, int& height) const;
 
 private:
     void StartPads();
@@ -86,6 +89,7 @@ private:
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
     MessageQueue queue_;
+    bool endSignalSeen_ = false;
     Message pendingDrop_;
     bool dropping_ = false;
 };

@@ -10,7 +10,11 @@
 #include <string>
 
 #include "app/app.h"
+#if defined(_WIN32)
+#include "platform/windows/windows_backend.h"
+#else
 #include "platform/linux/linux_backend.h"
+#endif
 #include "shell/game_options.h"
 #include "shell/program.h"
 
@@ -93,7 +97,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pad_player: %s\n", error.c_str());
         return 2;
     }
+#if defined(_WIN32)
+    platform::WindowsBackend backend;
+#else
     platform::LinuxBackend backend(nullptr, 0);
+#endif
     PadHand hand(backend, !options.replayPath.empty());
     return RunGame(options, backend, argv[1], &hand);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Debian package: lintian with no error and no warning, the files where
-# Debian's policy for games puts them, and the desktop entry and AppStream metadata through
-# their validators, on the files exactly as the package installs them.
+# Debian's policy for games puts them, its programs linking no library in, and the desktop
+# entry and AppStream metadata through their validators, on the files exactly as the package
+# installs them.
 # Usage: check_package.sh PACKAGE_DIR (the folder scripts/package.sh fills)
 set -u
 dir="$1"
@@ -45,6 +46,17 @@ done
     fail "the hicolor 256x256 icon is not 256 x 256"
 grep -qx 'Exec=/usr/games/perumia' "$root/usr/share/applications/perumia.desktop" ||
     fail "the desktop entry does not start /usr/games/perumia"
+
+# Its programs take their libraries from Debian's shared ones, whose packages carry their
+# notices: nothing linked in but what the compiler gives every program, as the package's own
+# build folder's link records say.
+obj="$(ls -d "$dir"/perumia-*/obj-* 2>/dev/null | head -n 1)"
+if [ -n "$obj" ]; then
+    bash "$(dirname "$0")/../notices/check_shared.sh" "$obj" "$obj/shell/perumia.link" "$obj/shell/perumia-headless.link" ||
+        fail "the package's programs link a library in"
+else
+    fail "no package build folder in $dir"
+fi
 
 desktop-file-validate "$root/usr/share/applications/perumia.desktop" || fail "desktop-file-validate"
 # The game has no web domain to take a reverse-DNS id from; every other finding fails, the

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The game started where no display answers, as a player starts it (no video driver named):
-# with DISPLAY unset, and with DISPLAY naming a display that has no server. Each start ends at
-# once with exit code 255 and a message that names what it tried, and never takes the lock that
+# with DISPLAY unset, with DISPLAY naming a display that has no server, and naming one whose
+# server takes the connection and never answers (SILENT_DISPLAY, a program that is such a
+# server). Each start ends with exit code 255 (the last within a few seconds) and a message
+# that names what it tried, and never takes the lock that
 # keeps to one copy (the next start, on a display, must not be refused: window_test.sh).
-# Usage: no_display_test.sh GAME
+# Usage: no_display_test.sh GAME SILENT_DISPLAY
 set -u
-game="$1"
+game="$1"; silent="$2"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -15,7 +17,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 free=1000
 while grep -q "/tmp/.X11-unix/X$free\$" /proc/net/unix || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
 
-for display in unset ":$free"; do
+quiet=$((free + 1))
+while grep -q "/tmp/.X11-unix/X$quiet\$" /proc/net/unix || [ -e "/tmp/.X$quiet-lock" ]; do quiet=$((quiet + 1)); done
+# The silent server runs while its standard input (the test's descriptor 3) stays open.
+mkfifo "$work/silent.in"
+"$silent" "$quiet" <"$work/silent.in" >"$work/silent.out" &
+exec 3>"$work/silent.in"
+for _ in $(seq 100); do grep -q listening "$work/silent.out" && break; sleep 0.05; done
+
+for display in unset ":$free" ":$quiet"; do
     if [ "$display" = unset ]; then display_env=(-u DISPLAY); else display_env=("DISPLAY=$display"); fi
     env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "${display_env[@]}" XDG_RUNTIME_DIR="$work" \
         timeout 10 "$game" 2>"$work/game.err"

@@ -52,19 +52,21 @@ grep -q "frame 5000 was never shown (the run ended at frame 3000)" "$work/never.
     || fail "a shot past the end: $(cat "$work/never.err")"
 [ ! -e "$work/never.png" ] && [ -s "$work/last.png" ] || fail "a shot past the end: the wrong shots written"
 
-# A replay file that cannot be written is said once; the game plays on.
+# A replay file that cannot be written is refused in one line before the game starts (exit 2),
+# by the runner and by the game in its window (SDL's dummy video driver).
 "$headless" --start-ms 777777 --frames 3000 --script "$golden/play.script" --record "$work/no/such/folder.replay" \
-    --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" || fail "unwritable replay: the run failed"
-[ "$(grep -c 'cannot write the replay' "$work/unrecorded.err")" -eq 1 ] || fail "unwritable replay: not said once"
-cmp -s "$work/unrecorded.jsonl" "$golden/play.jsonl" || fail "unwritable replay: the game changed"
-# And by the game in its window (SDL's dummy video driver), watching the first 100 frames.
+    --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err"; code=$?
+[ "$code" -eq 2 ] || fail "unwritable replay: the runner exited $code"
+[ "$(wc -l <"$work/unrecorded.err")" -eq 1 ] && grep -q -- '--record: cannot write .*folder.replay (No such file or directory)' \
+    "$work/unrecorded.err" || fail "unwritable replay: the runner said: $(cat "$work/unrecorded.err")"
+[ -e "$work/unrecorded.jsonl" ] && fail "unwritable replay: the runner wrote its log"
 "$headless" --replay "$work/play.replay" --frames 100 --record "$work/first100.replay" || fail "first 100 frames"
 SDL_VIDEODRIVER=dummy XDG_RUNTIME_DIR="$work" "$build/perumia" --replay "$work/first100.replay" \
-    --record "$work/no/such/folder.replay" --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err" \
-    || fail "unwritable replay: the game exited $?: $(cat "$work/unrecorded.err")"
-[ "$(grep -c 'perumia: cannot write the replay' "$work/unrecorded.err")" -eq 1 ] \
+    --record "$work/no/such/folder.replay" --log "$work/unrecorded.jsonl" 2>"$work/unrecorded.err"; code=$?
+[ "$code" -eq 2 ] || fail "unwritable replay: the game exited $code"
+[ "$(grep -c 'perumia: --record: cannot write' "$work/unrecorded.err")" -eq 1 ] \
     || fail "unwritable replay: the game did not say it once: $(cat "$work/unrecorded.err")"
-cmp -s "$work/unrecorded.jsonl" "$work/short.jsonl" || fail "unwritable replay: the game played another game"
+[ -e "$work/unrecorded.jsonl" ] && fail "unwritable replay: the game wrote its log"
 
 # Refused: exit 2 with the line and the reason, from the runner and from the game, which
 # opens no window (with no display it would exit 255 saying so).

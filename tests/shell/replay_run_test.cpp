@@ -117,7 +117,8 @@ TEST(ReplaySession, AGameThatNeverStartsLeavesTheFilesAsTheyWere) {
         platform::HeadlessBackend inner(0);
         ReplaySession session;
         std::string error;
-        ASSERT_TRUE(session.Open(record, replay, error)) << error;
+        ASSERT_TRUE(session.Open(record, replay, false, error)) << error;
+        session.OpenRecording();
         session.Wrap(inner);
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(session.Finish());
@@ -131,7 +132,8 @@ TEST(ReplaySession, AGameThatNeverStartsLeavesTheFilesAsTheyWere) {
         platform::HeadlessBackend inner(9);
         ReplaySession session;
         std::string error;
-        ASSERT_TRUE(session.Open(kept, "", error)) << error;
+        ASSERT_TRUE(session.Open(kept, "", false, error)) << error;
+        session.OpenRecording();
         EXPECT_EQ(session.Wrap(inner).TimeGetTime(), 9u);
         EXPECT_TRUE(session.Finish());
     }

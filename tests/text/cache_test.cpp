@@ -144,12 +144,15 @@ TEST_F(CacheTest, TheThirtyThirdPairDrawsNothingAndTheFirstThirtyTwoKeepWorking)
     EXPECT_TRUE(FindInk(Target(), 0xFF000000u, 40, 60).any);
 }
 
-TEST_F(CacheTest, AFontThatCannotBeMadeShowsTheBoxEachTimeAndLeavesTheEntryEmpty) {
-    draw->DrawText(8, 8, "GAMEOVER", 0xFFFFFFFF, 1 << 20, "asd", 0);
-    draw->DrawText(8, 8, "GAMEOVER", 0xFFFFFFFF, 1 << 20, "asd", 0);
-    ASSERT_EQ(backend.messageBoxes().size(), 2u);
+TEST_F(CacheTest, AFontThatCannotBeMadeShowsTheBoxOnceARunAndLeavesTheEntryEmpty) {
+    // Tried again at every call, as each frame draws its text, but said only the first time:
+    // another font that fails later in the run says nothing either.
+    for (int frame = 0; frame < 3; ++frame) {
+        draw->DrawText(8, 8, "GAMEOVER", 0xFFFFFFFF, 1 << 20, "asd", 0);
+    }
+    draw->DrawText(8, 8, "GAMEOVER", 0xFFFFFFFF, -(1 << 20), "other", 0);
+    ASSERT_EQ(backend.messageBoxes().size(), 1u);
     EXPECT_EQ(backend.messageBoxes()[0], std::string("[1] [\x01]"));
-    EXPECT_EQ(backend.messageBoxes()[1], std::string("[1] [\x01]"));
     EXPECT_EQ(draw->fonts[0], nullptr);
     EXPECT_EQ(draw->fontSizes[0], 0);
     EXPECT_FALSE(TargetInk().any);
@@ -157,7 +160,7 @@ TEST_F(CacheTest, AFontThatCannotBeMadeShowsTheBoxEachTimeAndLeavesTheEntryEmpty
     draw->DrawText(8, 8, "GAMEOVER", 0xFFFFFFFF, 18, "asd", 0);
     EXPECT_EQ(draw->fontSizes[0], 18);
     EXPECT_TRUE(TargetInk().any);
-    EXPECT_EQ(backend.messageBoxes().size(), 2u);
+    EXPECT_EQ(backend.messageBoxes().size(), 1u);
 }
 
 TEST_F(CacheTest, TextIsCutAtTheRectangleAndTheTarget) {

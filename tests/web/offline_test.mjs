@@ -115,7 +115,7 @@ function rebuiltSite() {
   const build = join(work, 'rebuild');
   mkdirSync(join(build, 'data'), { recursive: true });
   const original = dirname(siteDir);
-  for (const name of ['perumia.js', 'perumia.wasm', 'perumia.data', 'data/perumia.png']) {
+  for (const name of ['perumia.js', 'perumia.wasm', 'perumia.data', 'data/perumia.png', 'notices.txt']) {
     cpSync(join(original, name), join(build, name));
   }
   appendFileSync(join(build, 'perumia.js'), '\nwindow.perumiaRebuilt = true;\n');
@@ -199,6 +199,18 @@ describe('the site offline and installed', { concurrency: false }, () => {
     await screen.walkUntil(page, (c) => c.x >= from.x + 30);
     await page.keyboard.up('ArrowRight');
     await page.screenshot({ path: join(shots, 'perumia-web-offline.png') });
+  });
+
+  test('offline, the page\'s link opens the notices page, kept with the build', async () => {
+    const href = await page.evaluate(() => document.querySelector('#notices a').href);
+    const notices = await browser.newPage();
+    await notices.setOfflineMode(true);
+    const response = await notices.goto(href);
+    assert.ok(response.fromServiceWorker(), 'the notices page comes from the kept build');
+    const text = await notices.evaluate(() => document.querySelector('pre').textContent);
+    await notices.close();
+    assert.match(text, /^Linked: .*libz\.a/m);
+    assert.match(text, /^==== emscripten /m);
   });
 
   test('a rebuilt site is played on the next online visit and replaces the kept build whole', async () => {

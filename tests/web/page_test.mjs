@@ -108,6 +108,8 @@ describe('the game in the page', { concurrency: false }, () => {
     }
     startCentre = await page.evaluate(screen.playerCentre);
     assert.ok(startCentre, 'the player is on the canvas');
+    // The link to the licences and notices goes with the screen, never over a game.
+    assert.equal(await page.evaluate(() => visible(document.querySelector('#notices a'))), false);
     assert.deepEqual(page.errors, []);
   });
 
@@ -348,6 +350,22 @@ describe('the game in the page', { concurrency: false }, () => {
     const brightest = await page.evaluate(screen.brightestOf, shot);
     await page.screenshot({ path: join(shots, 'perumia-web-ended.png') });
     assert.ok(brightest < 110, `the frame is dimmed behind the message: brightest ${brightest}`);
+  });
+
+  test('the end screen links the licences and notices, in small print below its message', async () => {
+    const link = await page.evaluate(() => {
+      const a = document.querySelector('#notices a');
+      const box = a.getBoundingClientRect();
+      const message = document.getElementById('status').getBoundingClientRect();
+      return { shown: visible(a), href: a.getAttribute('href'), target: a.target, below: box.top >= message.bottom,
+               size: parseFloat(getComputedStyle(a).fontSize) };
+    });
+    assert.deepEqual({ ...link, href: link.href.replace(/=[0-9a-f]+$/, '=') },
+                     { shown: true, href: 'notices.html?v=', target: '_blank', below: true, size: 12 });
+    // The page it opens: the game's licence, then every library's notice.
+    const text = await page.evaluate(async (href) => (await fetch(href)).text(), link.href);
+    assert.match(text, /No licence has been granted for the game/);
+    assert.match(text, /^==== zlib /m);
   });
 
   test('New game from the keyboard, after GAMEOVER: a fresh field, the counters at their start', async () => {

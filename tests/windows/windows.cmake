@@ -65,6 +65,16 @@ add_test(NAME wine_zip
                  ${PERUMIA_WINDOWS_ZIP} ${PERUMIA_LINUX_RUNNER})
 set_tests_properties(wine_zip PROPERTIES FIXTURES_REQUIRED wine)
 
+# The manifests, version resources and icons of the zip's programs, read back by Debian's tools.
+add_test(NAME windows_resources
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/resources_test.py ${PERUMIA_WINDOWS_ZIP}
+                 ${PERUMIA_OUTPUT_DIR}/data/perumia.png ${CMAKE_SOURCE_DIR}/debian/copyright ${PROJECT_VERSION})
+
+# The zip's notices, held to the two programs' links.
+add_test(NAME windows_notices
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/notices/check_notices.sh ${PERUMIA_WINDOWS_ZIP} ${CMAKE_BINARY_DIR}
+                 $<TARGET_PROPERTY:perumia,PERUMIA_LINK_RECORD> $<TARGET_PROPERTY:perumia-headless,PERUMIA_LINK_RECORD>)
+
 # The game in its window, on the run's screen.
 perumia_wine_tool(find_window)
 add_test(NAME wine_window
@@ -72,3 +82,20 @@ add_test(NAME wine_window
                  $<TARGET_FILE:perumia> $<TARGET_FILE:perumia-headless> $<TARGET_FILE:find_window>
                  ${PERUMIA_OUTPUT_DIR}/data/perumia.png)
 set_tests_properties(wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)
+
+# The game on a scaled display (192 and 144 dpi), Alt+Enter and back, closed by the window
+# manager, the .exe alone in a folder, and its words on a console or, from Explorer, in a box.
+add_test(NAME wine_desktop
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop_test.sh ${wine} ${wine_prefix} $<TARGET_FILE:perumia>
+                 $<TARGET_FILE:find_window> ${CMAKE_CURRENT_SOURCE_DIR}/windows/close_window.py)
+set_tests_properties(wine_desktop PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 RESOURCE_LOCK wine_screen)
+
+# SDL's virtual pad in the game's window under Wine walks the player (tests/e2e/pad_player.cpp).
+add_executable(pad_player ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pad_player.cpp)
+target_link_libraries(pad_player PRIVATE perumia_shell perumia_platform_windows)
+set_target_properties(pad_player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(pad_player perumia_data)
+add_test(NAME wine_pad
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/pad_test.sh ${wine} ${wine_prefix} $<TARGET_FILE:pad_player>
+                 ${PERUMIA_OUTPUT_DIR})
+set_tests_properties(wine_pad PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120 RESOURCE_LOCK wine_screen)

@@ -57,10 +57,17 @@ case "$command" in
         /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1
       wineserver -w
     fi
+    # Windows has Courier New (cour.ttf) in its fonts folder, which the game takes where its
+    # packed face is missing; Debian's Wine puts no face there. Liberation Mono
+    # (fonts-liberation), made to stand in for Courier New, takes its place.
+    fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    [ -f "$fonts/cour.ttf" ] || cp /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf "$fonts/cour.ttf"
     # The screen, as the end-to-end tests start theirs, but kept past this script: its
     # clean-up at exit is stop's.
     . "$(dirname "$0")/../e2e/lib.sh"
-    start_xvfb 1024x768x24
+    # 2048 x 1536: a 1024 x 768 desktop at twice the scale, with room for the game's window at
+    # 192 dpi.
+    start_xvfb 2048x1536x24
     trap - EXIT
     printf '%s\n' "$DISPLAY" "$xvfb" "$work" > "$screen_file"
     # A persistent server: it stays until stopped, however long between two programs. Wine's

@@ -2,9 +2,9 @@
 # The zip as a player gets it: one folder perumia/ with the two programs, 64-bit and stripped,
 # the game a window program and the runner a console one, naming no folder they were built in,
 # neither needing a DLL but Windows' own (Wine's stand-ins for them, in the prefix's system32),
-# no DLL beside them, and the data with the packed face. Unpacked into a folder of a Japanese
-# name with a space, its runner plays a golden game to the golden log, and draws its first
-# frames as the Linux runner does.
+# no DLL beside them, the data with the packed face, the player's README.txt and the notices.
+# Unpacked into a folder of a Japanese name with a space, its runner plays a golden game to the
+# golden log, and draws its first frames as the Linux runner does.
 # Usage: zip_test.sh WINE_SH PREFIX ZIP LINUX_HEADLESS
 set -u
 wine_sh="$1" prefix="$2" zip="$3" linux="$4"
@@ -18,11 +18,27 @@ mkdir -p "$folder"
 (cd "$folder" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
 game="$folder/perumia"
 
-for file in perumia.exe perumia-headless.exe data/bgm.ogg data/change.wav data/hit.wav data/chara.bmp data/rock.bmp \
+for file in perumia.exe perumia-headless.exe README.txt THIRD-PARTY-NOTICES.txt data/bgm.ogg data/change.wav data/hit.wav data/chara.bmp data/rock.bmp \
     data/backmovie/smoke_0001.bmp data/backmovie/smoke_0016.bmp data/commons/diktochar.txt \
     data/fonts/DejaVuSansMono.ttf data/fonts/DejaVuSansMono-licence.txt; do
     [ -f "$game/$file" ] || fail "the zip has no perumia/$file"
 done
+# The player's readme: plain text, every line CRLF, naming every key of the keys table, and
+# the things a player looks for in it.
+readme="$game/README.txt"
+if [ -f "$readme" ]; then
+    [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] && [ "$(tail -c 2 "$readme" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+        fail "README.txt has lines without CRLF"
+    LC_ALL=C grep -q '[^[:print:][:space:]]' "$readme" && fail "README.txt is not plain ASCII text"
+    sed -n 's/ *|.*//p' "$(dirname "$0")/../../docs/keys.txt" | grep -v '^#' | while read -r key; do
+        grep -q "^  $key  " "$readme" || echo "README.txt does not list the key $key"
+    done | grep . && fail "README.txt misses keys"
+    for words in perumia.exe perumia-headless.exe --record --replay Alt+Enter data THIRD-PARTY-NOTICES.txt \
+                 "No licence has been granted"; do
+        grep -qF -- "$words" "$readme" || fail "README.txt does not say $words"
+    done
+    [ "$(wc -l < "$readme")" -le 120 ] || fail "README.txt is longer than a few screens: $(wc -l < "$readme") lines"
+fi
 dlls="$(cd "$folder" && find . -iname '*.dll')"
 [ -z "$dlls" ] || fail "DLLs in the zip: $dlls"
 [ "$(ls "$folder")" = perumia ] || fail "the zip unpacks to more than perumia/: $(ls "$folder")"

@@ -93,22 +93,42 @@ Bytes EncodeBmp32(const Picture& picture) {
     return out;
 }
 
-// One 16-colour image in a Windows icon file: the BMP's info header, palette and pixels, the
-// height doubled to take the mask that follows them, one bit a pixel, set where the picture
-// has colour 0, which is see-through. That colour is black in the palette, so that the pixels
-// the mask lets through leave the screen as it was.
-Bytes EncodeIco(const IndexedPicture& picture) {
-    const Bytes bmp = EncodeBmp4(picture);
-    Bytes image(bmp.begin() + kFileHeaderSize, bmp.end());
-    const uint32_t maskRow = RowBytes(picture.width, 1);
+namespace {
+
+// One image of a Windows icon file as its directory entry describes it.
+struct IconImage {
+    int size = 0;
+    uint8_t colours = 0;  // 16 for the 16-colour image, 0 for the others
+    uint16_t bits = 0;
+    Bytes data;
+};
+
+// The mask below an icon image's pixels: one bit a pixel, rows bottom-up, set where `clear`
+// says the picture is see-through.
+template <class Clear>
+Bytes IconMask(int size, Clear clear) {
+    const uint32_t row = RowBytes(size, 1);
     Bytes mask;
-    for (int y = picture.height - 1; y >= 0; --y) {
-        Bytes line(maskRow, 0);
-        for (int x = 0; x < picture.width; ++x) {
-            if (picture.indices[size_t(y) * picture.width + x] == 0) line[x / 8] |= uint8_t(0x80 >> (x % 8));
+    for (int y = size - 1; y >= 0; --y) {
+        Bytes line(row, 0);
+        for (int x = 0; x < size; ++x) {
+            if (clear(x, y)) line[x / 8] |= uint8_t(0x80 >> (x % 8));
         }
         mask.insert(mask.end(), line.begin(), line.end());
     }
+    return mask;
+}
+
+// The 16-colour image: the BMP's info header, palette and pixels, the height doubled to take
+// the mask that follows them, set where the picture has colour 0, which is see-through. That
+// colour is black in the palette, so that the pixels the mask lets through leave the screen as
+// it was.
+IconImage SixteenColourImage(const IndexedPicture& picture) {
+    const Bytes bmp = EncodeBmp4(picture);
+    Bytes image(bmp.begin() + kFileHeaderSize, bmp.end());
+    const Bytes mask = IconMask(picture.width, [&](int x, int y) {
+        return picture.indices[size_t(y) * picture.width + x] == 0;
+    });
     const uint32_t pixelBytes = uint32_t(image.size()) - kInfoHeaderSize - 16 * 4;
     Bytes header;
     Put32(header, uint32_t(picture.height) * 2);
@@ -116,23 +136,82 @@ Bytes EncodeIco(const IndexedPicture& picture) {
     header.clear();
     Put32(header, pixelBytes + uint32_t(mask.size()));
     std::copy(header.begin(), header.end(), image.begin() + 20);
+    // No resolution (an icon's is the screen's), and colour 0 black.
+    std::fill(image.begin() + 24, image.begin() + 32, uint8_t(0));
     std::fill(image.begin() + kInfoHeaderSize, image.begin() + kInfoHeaderSize + 4, uint8_t(0));
     image.insert(image.end(), mask.begin(), mask.end());
+    return {picture.width, 16, 4, image};
+}
 
-    constexpr uint32_t kDirectoryBytes = 6 + 16;
+// A true-colour image with its alpha, as Windows takes the sizes it has no 16-colour image
+// of: a 40-byte info header (the height doubled), the pixels in BGRA bottom-up, the mask.
+IconImage TrueColourImage(const Picture& picture) {
+    const int size = picture.width;
+    Bytes image;
+    Put32(image, kInfoHeaderSize);
+    Put32(image, uint32_t(size));
+    Put32(image, uint32_t(size) * 2);
+    Put16(image, 1);
+    Put16(image, 32);
+    Put32(image, 0);
+    const Bytes mask = IconMask(size, [&](int x, int y) { return (picture.at(x, y) >> 24) == 0; });
+    Put32(image, uint32_t(size) * size * 4 + uint32_t(mask.size()));
+    for (int i = 0; i < 4; ++i) Put32(image, 0);
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) Put32(image, picture.at(x, y));
+    image.insert(image.end(), mask.begin(), mask.end());
+    return {size, 0, 32, image};
+}
+
+}  // namespace
+
+Picture IconAtSize(const IndexedPicture& icon, int size) {
+    const Picture colour = IconPicture(icon);
+    Picture out(size, size, 0);
+    if (size >= icon.width) {
+        // The largest whole factor that fits, centred on see-through.
+        const int scale = size / icon.width;
+        const int offset = (size - icon.width * scale) / 2;
+        for (int y = 0; y < icon.height * scale; ++y)
+            for (int x = 0; x < icon.width * scale; ++x)
+                out.at(offset + x, offset + y) = colour.at(x / scale, y / scale);
+    } else {
+        // Smaller than the picture: each pixel one of its pixels, none blended.
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) out.at(x, y) = colour.at(x * icon.width / size, y * icon.height / size);
+    }
+    return out;
+}
+
+Bytes EncodeIco(const IndexedPicture& icon) {
+    std::vector<IconImage> images;
+    for (int size : kIconSizes) {
+        if (size == icon.width) {
+            images.push_back(SixteenColourImage(icon));
+        } else if (size >= 256) {
+            // Windows takes its largest size as a PNG (its own icons store it so).
+            images.push_back({size, 0, 32, EncodePng(IconAtSize(icon, size), 1)});
+        } else {
+            images.push_back(TrueColourImage(IconAtSize(icon, size)));
+        }
+    }
     Bytes out;
     Put16(out, 0);  // reserved
     Put16(out, 1);  // an icon
-    Put16(out, 1);  // one image
-    out.push_back(uint8_t(picture.width));
-    out.push_back(uint8_t(picture.height));
-    out.push_back(16);  // colours
-    out.push_back(0);
-    Put16(out, 1);  // planes
-    Put16(out, 4);  // bits a pixel
-    Put32(out, uint32_t(image.size()));
-    Put32(out, kDirectoryBytes);
-    out.insert(out.end(), image.begin(), image.end());
+    Put16(out, uint32_t(images.size()));
+    uint32_t offset = 6 + 16 * uint32_t(images.size());
+    for (const IconImage& image : images) {
+        out.push_back(uint8_t(image.size & 0xFF));  // 256 is written 0
+        out.push_back(uint8_t(image.size & 0xFF));
+        out.push_back(image.colours);
+        out.push_back(0);
+        Put16(out, 1);  // planes
+        Put16(out, image.bits);
+        Put32(out, uint32_t(image.data.size()));
+        Put32(out, offset);
+        offset += uint32_t(image.data.size());
+    }
+    for (const IconImage& image : images) out.insert(out.end(), image.data.begin(), image.data.end());
     return out;
 }
 

@@ -41,7 +41,13 @@ Bytes EncodeBmp24(const Picture& picture);
 // 32 bits per pixel with a straight alpha channel, BITMAPV4 header.
 Bytes EncodeBmp32(const Picture& picture);
 Bytes EncodeBmp4(const IndexedPicture& picture);
-Bytes EncodeIco(const IndexedPicture& picture);
+// The sizes of the Windows icon file, in pixels. The icon's own size stays its 16-colour
+// picture; the others are true colour with alpha, the largest a PNG.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 256};
+// The icon at `size` pixels square: enlarged by the largest whole factor that fits, centred on
+// see-through; below its own size, every pixel one of its pixels (none blended).
+Picture IconAtSize(const IndexedPicture& icon, int size);
+Bytes EncodeIco(const IndexedPicture& icon);
 // RGBA; `scale` repeats every pixel scale x scale times (nearest neighbour).
 Bytes EncodePng(const Picture& picture, int scale);
 // One square of side 1 per pixel, in a view box the picture's size; pixels opaque or clear.

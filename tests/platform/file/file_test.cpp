@@ -155,4 +155,78 @@ TEST_F(FolderTest, TheExecutablesFolderHoldsThisProgram) {
     EXPECT_EQ(FolderOf(fs::current_path()), FolderOf(PathOf(folder)));
 }
 
+// A file written whole: nothing of it is in the target's place until it is committed, a write
+// given up leaves the file that was there as it was, and no part of it is left beside it.
+TEST_F(FileTest, AWholeFileTakesTheTargetsPlaceOnlyOnceComplete) {
+    const std::string target = folderUtf8_ + "shot.png";
+    std::ofstream(target) << "before";
+    struct Case {
+        const char* what;
+        bool commit;
+        const char* after;
+    } cases[] = {{"given up", false, "before"}, {"committed", true, "written"}};
+    for (const Case& c : cases) {
+        {
+            platform::WholeFile whole(target.c_str());
+            ASSERT_NE(whole.file(), nullptr) << c.what;
+            std::fputs("written", whole.file());
+            std::fflush(whole.file());
+            EXPECT_EQ(Contents(target), "before") << c.what;  // not yet
+            if (c.commit) {
+                EXPECT_TRUE(whole.Commit()) << c.what;
+            }
+        }
+        EXPECT_EQ(Contents(target), c.after) << c.what;
+        EXPECT_EQ(Listed(folder_), std::vector<std::string>{"shot.png"}) << c.what;
+    }
+#if !defined(_WIN32)
+    // Through a link, the file it names is replaced, and the link stays a link.
+    const std::string link = folderUtf8_ + "link.png";
+    fs::create_symlink(target, link);
+    {
+        platform::WholeFile whole(link.c_str());
+        ASSERT_NE(whole.file(), nullptr);
+        std::fputs("through the link", whole.file());
+        EXPECT_TRUE(whole.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(target), "through the link");
+#endif
+}
+
+// Outside bytes in a message: bounded, and nothing but plain text reaches the terminal.
+TEST(Quoted, KeepsTextPlainAndShort) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t limit;
+        const char* quoted;
+    } cases[] = {
+        {"plain", "K+c8", 24, "K+c8"},
+        {"cut at the limit", std::string(30, 'a'), 24, "aaaaaaaaaaaaaaaaaaaaaaaa..."},
+        {"an escape sequence", "\x1b[31mred", 24, "\\x1b[31mred"},
+        {"a bell and a DEL",
+         "a\x07"
+         "b\x7f",
+         24, "a\\x07b\\x7f"},
+        {"a C1 control in UTF-8",
+         "a\xc2\x9b"
+         "b",
+         24, "a\\xc2\\x9bb"},
+        {"a byte that is no UTF-8",
+         "a\xff"
+         "b",
+         24, "a\\xffb"},
+        {"Japanese, kept", "\xe3\x81\xba\xe3\x82\x8b", 24, "\xe3\x81\xba\xe3\x82\x8b"},
+        {"a character not split at the limit", "ab\xe3\x81\xba", 3, "ab\xe3\x81\xba"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::Quoted(c.text, c.limit), c.quoted) << c.what;
+    const std::string longName = "/" + std::string(200, 'd') + "/game.replay";
+    const std::string name = platform::QuotedName(longName);
+    EXPECT_EQ(name.rfind("...", 0), 0u);
+    EXPECT_LE(name.size(), 64u);
+    EXPECT_EQ(name.substr(name.size() - 12), "/game.replay");
+    EXPECT_EQ(platform::QuotedName("data/hit.wav"), "data/hit.wav");
+}
+
 }  // namespace

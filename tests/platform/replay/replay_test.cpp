@@ -106,6 +106,54 @@ TEST(ReplayFile, RefusesWhatIsNoIntactReplay) {
     }
 }
 
+// Read as a cut recording may be, a killed game's file plays its whole frames; a damaged one
+// is still refused, and an intact one reads as it always does.
+TEST(ReplayFile, ReadsACutRecordingToItsLastWholeFrame) {
+    const std::string good = Sealed("5 C0\n16 K+c8 .\n16 K .\n");
+    const std::string body = good.substr(0, good.find("end"));  // four lines, three of them frames
+    std::string partFrame = body;
+    partFrame.append("16 K+");
+    std::string powerCut = body;
+    powerCut.append(4096, '\0');
+    std::string flipped = good;
+    flipped[flipped.find("16")] = '7';
+    struct Case {
+        const char* what;
+        std::string text;
+        int frames;         // -1: refused
+        const char* error;  // the refusal's start
+    } cases[] = {
+        {"intact", good, 2, ""},
+        {"cut after a frame", body, 3, ""},
+        {"cut inside a frame", partFrame, 3, ""},
+        {"cut inside the end line", good.substr(0, good.size() - 4), 3, ""},
+        {"zero bytes after a power cut", powerCut, 3, ""},
+        {"cut after the first line", "perumia-replay 1\n5 C0\n", 1, ""},
+        {"header only", "perumia-replay 1\n", -1, "line 1: the file stops without its end line"},
+        {"cut inside the first line", "perumia-rep", -1, "line 1: the file is cut short before its first line ends"},
+        {"damaged before the cut", "perumia-replay 1\n5 C0\n16 X .\n16 K .\n", -1, "line 3: unknown reading 'X'"},
+        {"a zero byte inside", std::string("perumia-replay 1\n5 C0\n16 K\0 .\n16 K .\n", 37), -1, "line 3: a zero byte"},
+        {"a checksum that does not match", flipped, -1, "line 5: the checksum does not match"},
+    };
+    for (const Case& c : cases) {
+        platform::Replay replay;
+        std::string error;
+        const bool accepted = platform::ParseReplay(c.text, replay, error, true);
+        if (c.frames >= 0) {
+            ASSERT_TRUE(accepted) << c.what << ": " << error;
+            EXPECT_EQ(replay.frames, c.frames) << c.what;
+            EXPECT_EQ(replay.cut, c.text != good) << c.what;
+        } else {
+            EXPECT_FALSE(accepted) << c.what;
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+        }
+    }
+    // Without asking for it, a cut file is refused as ever.
+    platform::Replay replay;
+    std::string error;
+    EXPECT_FALSE(platform::ParseReplay(body, replay, error));
+}
+
 TEST(ReplayFile, WritesChangesAndReadsBackEveryReading) {
     platform::Message drop;
     drop.type = platform::MessageType::DropFiles;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A game played with a pad in the Windows window under Wine: SDL's virtual pad, plugged in by
+# pad_player (tests/e2e/pad_player.cpp, built for Windows) once the game runs, walks the player
+# up onto the top belt, turns it with the south button and walks left with the stick, as in the
+# Linux window's pad test. (A pad of the machine's own, through uinput and Wine's input layer,
+# needs /dev/uinput, which this machine may not have.)
+# Usage: pad_test.sh WINE_SH PREFIX PAD_PLAYER_EXE GAME_FOLDER
+. "$(dirname "$0")/../e2e/lib.sh"
+wine_sh="$1" prefix="$2" player="$3" folder="$4"
+DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
+export DISPLAY
+# Windows names of the folders (Wine's Z: drive is the machine's root).
+windows_name() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+
+bash "$wine_sh" "$prefix" run "$player" "$(windows_name "$folder")" --log "$(windows_name "$work")\\pad.jsonl" \
+    2>"$work/player.err" &
+pid=$!
+win="$(find_window "$pid" 'ぺるみあ')"
+if [ -z "$win" ]; then
+    fail "no window: $(cat "$work/player.err")"
+else
+    # The pad plays once the window has the keyboard.
+    xdotool windowfocus --sync "$win"
+    timeout 60 tail --pid="$pid" -f /dev/null
+    kill -0 "$pid" 2>/dev/null && { fail "the game did not end"; kill "$pid"; }
+fi
+wait "$pid"; code=$?
+[ "$code" -eq 0 ] || fail "the game exited $code: $(cat "$work/player.err")"
+grep -q '"player":{"x":320,"y":160' "$work/pad.jsonl" || fail "the d-pad did not walk the player onto the top belt"
+grep -q '"belts":\[-1' "$work/pad.jsonl" || fail "the south button did not turn the top belt"
+grep -q '"player":{"x":2[0-9][0-9],"y":160' "$work/pad.jsonl" || fail "the stick did not walk the player left"
+[ "$failures" -eq 0 ] && echo "Windows pad test passed"
+[ "$failures" -eq 0 ]
