@@ -55,6 +55,29 @@ void CloseSoundDevice(SoundDevice* device);
 // no room.
 SoundBuffer* CreateSoundBuffer(SoundDevice* device, const SoundFormat& format,
                                const uint8_t* data, uint32_t bytes);
+// PCM that a buffer gets while it plays: a long sound decoded as it is heard, so that the game
+// need not wait for all of it. Each call decodes on into `pcm` from byte `have` (never past the
+// buffer's size), at least up to byte `want` unless the sound ends first, and returns how many
+// bytes are there now: as many as before once it has ended.
+class SoundStream {
+public:
+    virtual ~SoundStream() = default;
+    virtual uint32_t Decode(uint8_t* pcm, uint32_t have, uint32_t want) = 0;
+};
+
+// A buffer that plays exactly what CreateSoundBuffer's would of the whole PCM: `bytes` bytes in
+// `format`, of which the first `have` are in `pcm` and the rest zero until `stream` decodes
+// them. It takes over `pcm` (allocated with new[]) and `stream`, and converts the frames as
+// they come: the mix asks for those it reaches; StreamSoundsAhead decodes on meanwhile. Only
+// at the mix's rate, on a device whose output mixes on the game's thread (its lock is null),
+// and for up to kMaxStreams at a time; null otherwise, with nothing taken over.
+constexpr int kMaxStreams = 4;
+SoundBuffer* CreateStreamedSoundBuffer(SoundDevice* device, const SoundFormat& format, uint8_t* pcm,
+                                       uint32_t bytes, uint32_t have, SoundStream* stream);
+// Decodes up to `bytes` bytes more of the device's first buffer still streaming; false when
+// none is.
+bool StreamSoundsAhead(SoundDevice* device, uint32_t bytes);
+
 // The size the buffer was created with, in bytes of its own format.
 uint32_t SoundBufferBytes(const SoundBuffer* buffer);
 // Voices must be released before their buffer.

@@ -185,38 +185,78 @@ struct ReadEnd {
     bool holes = false;   // a gap in the pages was passed over
 };
 
+// Reads a stream to 16-bit signed little-endian PCM into data[decoded] up to `capacity`, in as
+// many calls as it takes: each goes on where the one before stopped, to the very bytes one
+// call for all of it gives.
+struct PcmReader {
+    ReadEnd end;
+    bool ended = false;  // the stream's end, an error, or the room full
+    int holes = 0;       // in a row
+
+    // Reads until byte `want` at least, or the end.
+    void Read(OggVorbis_File& vorbis, uint8_t* data, uint32_t capacity, uint32_t& decoded, uint32_t want) {
+        char block[4096];
+        int stream = 0;
+        while (!ended && decoded < want) {
+            if (decoded >= capacity) {
+                ended = true;
+                break;
+            }
+            const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
+            if (got == 0) {
+                ended = true;
+                break;
+            }
+            if (got == OV_HOLE) {
+                // A gap in the pages (a lost or damaged one) is passed over.
+                end.holes = true;
+                if (++holes > kMaxHolesInARow) {
+                    end.failed = true;
+                    ended = true;
+                }
+                continue;
+            }
+            if (got < 0) {
+                // Any other error is the decoder's own: asking again is what crashes it.
+                end.failed = true;
+                ended = true;
+                break;
+            }
+            holes = 0;
+            uint32_t n = static_cast<uint32_t>(got);
+            if (n > capacity - decoded) n = capacity - decoded;
+            std::memcpy(data + decoded, block, n);
+            decoded += n;
+        }
+        if (decoded >= capacity) ended = true;
+    }
+};
+
 // Decodes to 16-bit signed little-endian PCM into data[decoded] up to `capacity`, until the
 // stream ends or the room is full.
 ReadEnd ReadPcm(OggVorbis_File& vorbis, uint8_t* data, uint32_t capacity, uint32_t& decoded) {
-    ReadEnd end;
-    char block[4096];
-    int stream = 0;
-    int holes = 0;
-    while (decoded < capacity) {
-        const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &stream);
-        if (got == 0) break;
-        if (got == OV_HOLE) {
-            // A gap in the pages (a lost or damaged one) is passed over.
-            end.holes = true;
-            if (++holes > kMaxHolesInARow) {
-                end.failed = true;
-                break;
-            }
-            continue;
-        }
-        if (got < 0) {
-            // Any other error is the decoder's own: asking again is what crashes it.
-            end.failed = true;
-            break;
-        }
-        holes = 0;
-        uint32_t n = static_cast<uint32_t>(got);
-        if (n > capacity - decoded) n = capacity - decoded;
-        std::memcpy(data + decoded, block, n);
-        decoded += n;
-    }
-    return end;
+    PcmReader reader;
+    reader.Read(vorbis, data, capacity, decoded, capacity);
+    return reader.end;
 }
+
+// An Ogg Vorbis file decoded as it is heard, a part at a time.
+class OggStream final : public platform::SoundStream {
+public:
+    OggStream() = default;
+    ~OggStream() override { ov_clear(&vorbis); }
+    OggStream(const OggStream&) = delete;
+    OggStream& operator=(const OggStream&) = delete;
+
+    uint32_t Decode(uint8_t* pcm, uint32_t have, uint32_t want) override {
+        reader.Read(vorbis, pcm, capacity, have, std::min(want, capacity));
+        return have;
+    }
+
+    OggVorbis_File vorbis{};
+    PcmReader reader;
+    uint32_t capacity = 0;
+};
 
 // Decoded whole from the first sample on. The decoder owns the file once ov_open succeeds.
 HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
@@ -328,6 +368,37 @@ HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int part
     if (parts > 1 && IsOggName(fileName) && DecodeOggInParts(fileName, out, parts)) return S_OK;
 #endif
     return DecodeSoundFile(fileName, out);
+}
+
+HRESULT OpenSoundStream(const char* fileName, DecodedSound& out, uint32_t first, platform::SoundStream*& stream) {
+    stream = nullptr;
+    if (!IsOggName(fileName)) return DecodeSoundFile(fileName, out);
+    FILE* file = OpenDataFile(fileName);
+    if (!file) return E_FAIL;
+    uint64_t size = 0;
+    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
+        std::fclose(file);
+        return E_FAIL;
+    }
+    std::unique_ptr<OggStream> ogg(new OggStream);
+    if (!OpenOgg(file, size, ogg->vorbis, out)) {
+        // OpenOgg cleared the decoder on failure: nothing for the stream to clear.
+        std::memset(&ogg->vorbis, 0, sizeof ogg->vorbis);
+        Empty(out);
+        return E_FAIL;
+    }
+    ogg->capacity = out.bytes;
+    out.decoded = ogg->Decode(out.data, 0, first);
+    if (!ogg->reader.ended) {
+        stream = ogg.release();
+        return S_OK;
+    }
+    // All of it came in the first part: decoded whole, as DecodeSoundFile does.
+    if (ogg->reader.end.failed && out.decoded == 0) {
+        Empty(out);
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {

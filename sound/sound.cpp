@@ -8,6 +8,14 @@ using platform::E_FAIL;
 using platform::HRESULT;
 using platform::S_OK;
 
+namespace {
+
+// What a streamed sound has decoded when its load returns: about a fifth of a second of the
+// music.
+constexpr uint32_t kStreamFirstBytes = 32u << 10;
+
+}  // namespace
+
 Csound::Csound() {
     ResetScheduler(120);
     voiceCount = 8;
@@ -69,9 +77,33 @@ HRESULT Csound::LoadSoundFile(const char* fileName, int row) {
 
     DecodedSound sound;
     HRESULT decoded = E_FAIL;
-    if (!ahead || !ahead->Take(fileName, sound, decoded)) decoded = DecodeSoundFile(fileName, sound);
+    platform::SoundStream* stream = nullptr;
+    if (!ahead || !ahead->Take(fileName, sound, decoded)) {
+        // Where no thread decoded it ahead and the mix runs on this thread (the browser), a
+        // long sound is decoded as it is heard: its first part now, the rest as the mix reaches
+        // it or between frames, so that the first frame need not wait for the music.
+        if (!platform::SoundDeviceLock(device)) {
+            decoded = OpenSoundStream(fileName, sound, kStreamFirstBytes, stream);
+        } else {
+            decoded = DecodeSoundFile(fileName, sound);
+        }
+    }
     if (decoded != S_OK) return E_FAIL;
-    buffers[row] = platform::CreateSoundBuffer(device, sound.format, sound.data, sound.bytes);
+    if (stream) {
+        buffers[row] = platform::CreateStreamedSoundBuffer(device, sound.format, sound.data, sound.bytes,
+                                                           sound.decoded, stream);
+        if (buffers[row]) {
+            sound.data = nullptr;  // the buffer has it
+        } else {
+            // A sound the device cannot stream (at another rate): decoded whole after all.
+            for (uint32_t had = 0; had != sound.decoded;) {
+                had = sound.decoded;
+                sound.decoded = stream->Decode(sound.data, sound.decoded, sound.bytes);
+            }
+            delete stream;
+        }
+    }
+    if (!buffers[row]) buffers[row] = platform::CreateSoundBuffer(device, sound.format, sound.data, sound.bytes);
     if (!buffers[row]) return E_FAIL;
     voices[row] = new platform::SoundVoice*[voiceCount];
     for (int i = 0; i < voiceCount; ++i) voices[row][i] = platform::DuplicateSoundBuffer(buffers[row]);

@@ -65,6 +65,13 @@ platform::HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out);
 // else, and a stream a piece of which does not read cleanly, is decoded straight through.
 platform::HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts);
 
+// The same as DecodeSoundFile, to the very same bytes, but an Ogg Vorbis file that goes on past
+// its first `first` bytes of PCM comes back with only those decoded and `stream` set to decode
+// the rest (the caller owns it; see platform::CreateStreamedSoundBuffer). Otherwise `stream` is
+// null and the sound is whole.
+platform::HRESULT OpenSoundStream(const char* fileName, DecodedSound& out, uint32_t first,
+                                  platform::SoundStream*& stream);
+
 class SoundsAhead;
 
 class Csound {

@@ -102,8 +102,18 @@ MixSound* NewMixSound(const uint8_t* pcm, uint32_t bytes, int channels, int bits
     if (rate != static_cast<uint32_t>(kMixRate)) return Convert(pcm, channels, bits, rate, frames);
     MixSound* sound = Allocate(frames);
     if (!sound) return nullptr;
-    for (uint32_t i = 0; i < frames; ++i) FrameAt(pcm, channels, bits, i, sound->samples[2 * i], sound->samples[2 * i + 1]);
+    ConvertFrames(pcm, channels, bits, 0, frames, *sound);
     return sound;
+}
+
+MixSound* NewSilentMixSound(uint32_t frames) {
+    MixSound* sound = Allocate(frames);
+    if (sound) std::fill(sound->samples, sound->samples + 2 * static_cast<size_t>(frames), int16_t{0});
+    return sound;
+}
+
+void ConvertFrames(const uint8_t* pcm, int channels, int bits, uint32_t from, uint32_t to, MixSound& sound) {
+    for (uint32_t i = from; i < to; ++i) FrameAt(pcm, channels, bits, i, sound.samples[2 * i], sound.samples[2 * i + 1]);
 }
 
 }  // namespace platform

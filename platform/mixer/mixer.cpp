@@ -60,6 +60,7 @@ void Mixer::MixBlock(int16_t* out, int frames) {
         Voice& voice = voices_[v];
         if (!voice.playing) continue;
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(frames), voice.sound->frames - voice.position);
+        if (voice.sound->source && voice.position + n > voice.sound->ready) voice.sound->source->FillTo(voice.position + n);
         const int16_t* from = voice.sound->samples + 2 * static_cast<size_t>(voice.position);
         for (uint32_t i = 0; i < 2 * n; ++i) sum[i] += from[i];
         voice.position += n;

@@ -27,7 +27,18 @@ constexpr int kMixRate = 44100;
 // The longest sound the mixer takes, in frames at kMixRate: about 25 minutes.
 constexpr uint32_t kMaxMixFrames = 1u << 26;
 
-// A sound ready to mix: `frames` stereo frames at kMixRate, left then right.
+// What fills a sound that is made while it plays (a long sound decoded as it is heard): the
+// mixer asks it for the frames up to `frames` before it reads them.
+class MixSoundSource {
+public:
+    virtual void FillTo(uint32_t frames) = 0;
+
+protected:
+    ~MixSoundSource() = default;
+};
+
+// A sound ready to mix: `frames` stereo frames at kMixRate, left then right. With a source,
+// only the first `ready` are there yet.
 struct MixSound {
     MixSound() = default;
     MixSound(const MixSound&) = delete;
@@ -36,12 +47,18 @@ struct MixSound {
 
     int16_t* samples = nullptr;
     uint32_t frames = 0;
+    uint32_t ready = 0;
+    MixSoundSource* source = nullptr;  // null: all frames are there
 };
 
 // Makes a sound from `bytes` bytes of PCM: 1 or 2 channels, 8-bit unsigned or 16-bit signed
 // little-endian samples, `rate` frames a second. Null when the format is none of those, no
 // whole frame is there, the result would be longer than kMaxMixFrames or there is no room.
 MixSound* NewMixSound(const uint8_t* pcm, uint32_t bytes, int channels, int bits, uint32_t rate);
+// The room for a sound of `frames` frames, all silent; null where there is none.
+MixSound* NewSilentMixSound(uint32_t frames);
+// Frames `from` to `to` of PCM at kMixRate into the sound's samples, as NewMixSound makes them.
+void ConvertFrames(const uint8_t* pcm, int channels, int bits, uint32_t from, uint32_t to, MixSound& sound);
 
 class Mixer {
 public:

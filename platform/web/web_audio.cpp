@@ -1,33 +1,148 @@
-// The mix, a block at a time, queued on one OpenAL source. The page has one thread, the game's,
-// and the browser plays what is queued while the game sleeps or draws; a queue of kBlocks
-// blocks rides out a frame that comes up to about 50 ms late. A play is heard after what is
-// already queued: 45 to 70 ms.
+// The mix, a few blocks at a time, through one AudioWorklet node that lives as long as the
+// sound device. The page has one thread, the game's: once a frame it renders the blocks that
+// bring the queue up to kQueueFrames and posts them, in one message, to the node, which plays
+// them back to back on the browser's audio thread (a queue of 70 ms rides out a frame that
+// comes up to about 50 ms late). A play is heard after what is already queued: 45 to 70 ms.
+// The node tells how far it has played now and then; between its reports the context's own
+// clock says how far it went on since.
 #include "platform/web/web_audio.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
+#include <emscripten.h>
 
 #include <cstdint>
 
 #include "platform/audio.h"
 #include "platform/mixer/mixer.h"
 
+namespace {
+
+constexpr int kBlockFrames = 512;   // 11.6 ms
+constexpr int kQueueFrames = 3072;  // six blocks: 70 ms
+// The node's report comes after this many frames played.
+constexpr int kReportFrames = 1024;
+
+}  // namespace
+
+// Their bodies are JavaScript, which clang-format does not know.
+// clang-format off
+
+// The audio context at the mix's rate (the browser converts its whole output at once, with no
+// seam between two blocks) and the node that plays the queue, gain after it for the mute. The
+// node's code comes with the program, as a module made on the spot. 0 where the browser has no
+// audio worklet or refuses the rate: the game then runs silent.
+EM_ASYNC_JS(int, web_audio_open, (int rate, int reportFrames), {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || typeof AudioWorkletNode !== 'function') return 0;
+    let context;
+    try {
+        context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+        return 0;
+    }
+    // 16-bit stereo blocks as the mixer gives them, each sample s played as s / 32768; silence
+    // where the queue ran dry.
+    const code = `class Output extends AudioWorkletProcessor {
+        constructor() {
+            super();
+            this.blocks = [];
+            this.at = 0;
+            this.played = 0;
+            this.reported = 0;
+            this.port.onmessage = (e) => this.blocks.push(e.data);
+        }
+        process(inputs, outputs) {
+            const left = outputs[0][0], right = outputs[0][1];
+            for (let i = 0; i < left.length && this.blocks.length > 0;) {
+                const block = this.blocks[0];
+                const n = Math.min(left.length - i, (block.length >> 1) - this.at);
+                for (let k = 0; k < n; ++k, ++i, ++this.at) {
+                    left[i] = block[2 * this.at] / 32768;
+                    right[i] = block[2 * this.at + 1] / 32768;
+                }
+                this.played += n;
+                if (2 * this.at === block.length) {
+                    this.blocks.shift();
+                    this.at = 0;
+                }
+            }
+            if (this.played - this.reported >= ${reportFrames}) {
+                this.reported = this.played;
+                this.port.postMessage([this.played, currentFrame + left.length]);
+            }
+            return true;
+        }
+    }
+    registerProcessor('perumia-output', Output);`;
+    const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+    let node;
+    try {
+        await context.audioWorklet.addModule(url);
+        node = new AudioWorkletNode(context, 'perumia-output', { numberOfInputs: 0, outputChannelCount: [2] });
+    } catch (e) {
+        context.close();
+        return 0;
+    } finally {
+        URL.revokeObjectURL(url);
+    }
+    const gain = context.createGain();
+    node.connect(gain);
+    gain.connect(context.destination);
+    const sound = { context, node, gain, written: 0, played: 0, playedAt: 0 };
+    node.port.onmessage = (e) => {
+        sound.played = e.data[0];
+        sound.playedAt = e.data[1];
+    };
+    // A context made without the player's gesture (a game that starts by itself once another
+    // tab lets go) waits for the next one.
+    sound.resume = () => {
+        if (context.state === 'suspended') context.resume();
+    };
+    for (const type of ['pointerdown', 'keydown', 'touchstart']) window.addEventListener(type, sound.resume, true);
+    Module.sound = sound;
+    return 1;
+});
+
+// Frames the queue still holds: those posted less those played, by the node's latest report
+// and the context's clock since.
+EM_JS(int, web_audio_queued, (), {
+    const sound = Module.sound;
+    const now = Math.round(sound.context.currentTime * sound.context.sampleRate);
+    const played = Math.min(sound.written, sound.played + Math.max(0, now - sound.playedAt));
+    return sound.written - played;
+});
+
+// Posts `frames` frames of 16-bit stereo to the node, as a copy it takes over.
+EM_JS(void, web_audio_post, (const int16_t* samples, int frames), {
+    const sound = Module.sound;
+    const block = HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames);
+    sound.node.port.postMessage(block, [block.buffer]);
+    sound.written += frames;
+});
+
+EM_JS(void, web_audio_mute, (int muted), {
+    if (Module.sound) Module.sound.gain.gain.value = muted ? 0 : 1;
+});
+
+// The context closed, so that the page does not keep one running for every game it played, and
+// the resume listeners let go, each of which would keep this whole program alive.
+EM_JS(void, web_audio_close, (), {
+    const sound = Module.sound;
+    Module.sound = null;
+    if (!sound) return;
+    for (const type of ['pointerdown', 'keydown', 'touchstart']) window.removeEventListener(type, sound.resume, true);
+    sound.node.port.onmessage = null;
+    sound.node.disconnect();
+    sound.context.close();
+});
+// clang-format on
+
 namespace platform {
 
 namespace {
 
-constexpr int kBlockFrames = 512;  // 11.6 ms
-constexpr int kBlocks = 6;
-
 struct WebSound {
     SoundDevice* mix = nullptr;
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    ALuint source = 0;
-    ALuint buffers[kBlocks] = {};
-    ALuint free[kBlocks] = {};  // buffers not queued
-    int freeCount = 0;
-    int16_t block[2 * kBlockFrames] = {};
+    int16_t queue[2 * kQueueFrames] = {};
 };
 
 WebSound* g_sound = nullptr;
@@ -35,28 +150,8 @@ WebSound* g_sound = nullptr;
 }  // namespace
 
 SoundDevice* OpenWebSound() {
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) return nullptr;
-    // A context at the mix's rate plays the blocks as they are: the browser converts its whole
-    // output at once, with no seam between two blocks.
-    const ALCint attributes[] = {ALC_FREQUENCY, kMixRate, 0};
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (!context) context = alcCreateContext(device, nullptr);
-    if (!context) {
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    alcMakeContextCurrent(context);
+    if (!web_audio_open(kMixRate, kReportFrames)) return nullptr;
     WebSound* sound = new WebSound;
-    sound->device = device;
-    sound->context = context;
-    alGenSources(1, &sound->source);
-    alGenBuffers(kBlocks, sound->buffers);
-    // A stereo source straight to the outputs: no panner, no distance.
-    alSourcei(sound->source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(sound->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    for (int i = 0; i < kBlocks; ++i) sound->free[i] = sound->buffers[i];
-    sound->freeCount = kBlocks;
     sound->mix = NewSoundDevice(nullptr);
     g_sound = sound;
     PumpWebSound();
@@ -66,41 +161,23 @@ SoundDevice* OpenWebSound() {
 void PumpWebSound() {
     WebSound* sound = g_sound;
     if (!sound) return;
-    // Emscripten's OpenAL counts the blocks played when it brings the source up to the audio
-    // clock, every 25 ms on a timer or when asked for the play position: asked here, the count
-    // is the present one.
-    ALint position = 0;
-    alGetSourcei(sound->source, AL_SAMPLE_OFFSET, &position);
-    ALint processed = 0;
-    alGetSourcei(sound->source, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0; --processed) {
-        alSourceUnqueueBuffers(sound->source, 1, &sound->free[sound->freeCount]);
-        ++sound->freeCount;
-    }
-    while (sound->freeCount > 0) {
-        const ALuint buffer = sound->free[--sound->freeCount];
-        RenderSound(sound->mix, sound->block, kBlockFrames);
-        alBufferData(buffer, AL_FORMAT_STEREO16, sound->block, sizeof sound->block, kMixRate);
-        alSourceQueueBuffers(sound->source, 1, &buffer);
-    }
-    // A queue that ran dry stopped its source.
-    ALint state = AL_STOPPED;
-    alGetSourcei(sound->source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(sound->source);
+    // Whole blocks, as many as the queue has room for.
+    const int blocks = (kQueueFrames - web_audio_queued()) / kBlockFrames;
+    if (blocks <= 0) return;
+    RenderSound(sound->mix, sound->queue, blocks * kBlockFrames);
+    web_audio_post(sound->queue, blocks * kBlockFrames);
+}
+
+void SetWebSoundMuted(bool muted) {
+    if (g_sound) web_audio_mute(muted ? 1 : 0);
 }
 
 void CloseWebSound(SoundDevice* device) {
     WebSound* sound = g_sound;
     if (!sound || sound->mix != device) return;
     g_sound = nullptr;
-    alSourceStop(sound->source);
-    alSourcei(sound->source, AL_BUFFER, 0);
-    alDeleteSources(1, &sound->source);
-    alDeleteBuffers(kBlocks, sound->buffers);
+    web_audio_close();
     CloseSoundDevice(sound->mix);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(sound->context);
-    alcCloseDevice(sound->device);
     delete sound;
 }
 

@@ -1,5 +1,5 @@
-// The page's sound: the game's mixer streamed through Emscripten's OpenAL, used only as a queue
-// of PCM blocks that Web Audio plays back to back at the mix's own rate.
+// The page's sound: the game's mixer streamed through one AudioWorklet node, which plays its
+// blocks back to back at the mix's own rate.
 #pragma once
 
 namespace platform {
@@ -10,6 +10,8 @@ class SoundDevice;
 SoundDevice* OpenWebSound();
 // Tops the queue up with the next blocks of the mix; once a frame, on the game's thread.
 void PumpWebSound();
+// The whole output silent or not; the mix goes on either way.
+void SetWebSoundMuted(bool muted);
 void CloseWebSound(SoundDevice* device);
 
 }  // namespace platform

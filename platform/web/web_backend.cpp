@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -13,8 +14,7 @@
 #include <wasm_simd128.h>
 #endif
 
-#include <AL/al.h>
-
+#include "platform/audio.h"
 #include "platform/controller_axis.h"
 #include "platform/keys.h"
 #include "platform/web/key_names.h"
@@ -29,27 +29,30 @@
 // The page's clock started this many whole milliseconds after the Unix epoch.
 EM_JS(double, web_clock_origin, (), { return Math.floor(Date.now() - performance.now()); });
 
-// Gives the browser its event loop back until the page's clock reads `until`. Timers wake
-// late by a millisecond or more, and Chromium holds a timer set from a timer to at least 4 ms,
-// so the timer is set to wake a little early and the rest is waited out in message turns,
-// which the browser runs at once; the last millisecond is waited out in one turn, so that no
-// task of the browser's slips in between and the game wakes on the millisecond it asked for.
+// Gives the browser its event loop back until the page's clock reads `until`, on a timer: the
+// page idles meanwhile. The timer is set to whole milliseconds, rounded up, since Chromium cuts
+// a delay to whole milliseconds; the rare wake that still comes early waits out the rest in
+// message turns, which the browser runs at once, and so does a wait already over (one turn).
+// A timer may wake late, by a fraction of a millisecond on a fast processor and by more on a
+// slow one, or on one that is made slow by halting the page's thread as it computes, which a
+// wait that spins would only make worse: Sleep makes the lateness up.
 EM_ASYNC_JS(void, web_sleep_until, (double until), {
     if (!Module.wakeChannel) {
         Module.wakeChannel = new MessageChannel();
         Module.wakeChannel.port1.onmessage = () => Module.wakeStep();
     }
     await new Promise((resolve) => {
+        let first = true;
         Module.wakeStep = () => {
             const left = until - performance.now();
-            if (left > 6) {
-                setTimeout(Module.wakeStep, left - 3);
-            } else if (left > 1) {
+            if (first && left > 1) {
+                setTimeout(Module.wakeStep, Math.ceil(left));
+            } else if (first || left > 0) {
                 Module.wakeChannel.port2.postMessage(0);
             } else {
-                while (performance.now() < until) {}
                 resolve();
             }
+            first = false;
         };
         Module.wakeStep();
     });
@@ -84,19 +87,6 @@ EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; 
 
 // Whether the player muted the page's sound (a setting the page keeps on the device).
 EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
-
-// Emscripten's OpenAL makes an AudioContext for each context and never closes it: the page
-// would keep one running for every game it played. Kept when the device opens, closed with it,
-// once the listeners it left on the page to resume the sound at the player's next key, click
-// or touch are let go (the page sets each off once): each would keep this whole program alive.
-EM_JS(void, web_keep_audio_context, (), { Module.audioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
-EM_JS(void, web_close_audio_context, (), {
-    const context = Module.audioContext;
-    Module.audioContext = null;
-    if (!context) return;
-    Module.releaseResumeListeners();
-    context.close();
-});
 
 // Puts the frame (bytes R, G, B, A) on the canvas.
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
@@ -183,9 +173,25 @@ uint32_t WebBackend::TimeGetTime() {
 
 // Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
 // sleeps the rest of its period lands on the period exactly.
+// Wakes when the game's clock has advanced by `ms` whole milliseconds, less what the wake before
+// came late (up to kMadeUpMs): the frame cycle that sleeps the rest of its period keeps the
+// period on average though the browser's timers wake late now and then. A sound still decoding
+// as it is heard decodes on in the wait first, a part at a time while a part's time is left.
 void WebBackend::Sleep(uint32_t ms) {
+    constexpr double kMadeUpMs = 4;
     const double now = std::floor(clockOffset_ + emscripten_get_now());
-    web_sleep_until(now + ms - clockOffset_);
+    const double until = now + ms - std::min(std::min(lateMs_, kMadeUpMs), double(ms)) - clockOffset_;
+    constexpr uint32_t kStreamPartBytes = 16u << 10;
+    for (double start = emscripten_get_now(); sound_ && start + streamPartMs_ + 1 < until;) {
+        if (!StreamSoundsAhead(sound_, kStreamPartBytes)) break;
+        const double end = emscripten_get_now();
+        streamPartMs_ = std::max(end - start, streamPartMs_ * 0.9);
+        start = end;
+    }
+    web_sleep_until(until);
+    // Late by whole milliseconds of the game's clock; a wake within the millisecond it asked for
+    // reads the same.
+    lateMs_ = std::max(0.0, std::floor(emscripten_get_now()) - until);
 }
 
 bool WebBackend::AcquireSingleInstance(const char* windowClass, const char*) {
@@ -356,7 +362,7 @@ SoundDevice* WebBackend::OpenSoundDevice() {
     SoundDevice* device = OpenWebSound();
     if (!device) return nullptr;
     soundOpen_ = true;
-    web_keep_audio_context();
+    sound_ = device;
     SetMuted(web_sound_muted() != 0);
     return device;
 }
@@ -364,13 +370,13 @@ SoundDevice* WebBackend::OpenSoundDevice() {
 void WebBackend::CloseSoundDevice(SoundDevice* device) {
     CloseWebSound(device);
     soundOpen_ = false;
-    web_close_audio_context();
+    sound_ = nullptr;
 }
 
-// Muting turns the whole output down (the listener's gain, which the game never sets), so the
-// game plays and times its sounds exactly as it would be heard.
+// Muting turns the whole output down (a gain after the mix), so the game plays and times its
+// sounds exactly as they would be heard.
 void WebBackend::SetMuted(bool muted) {
-    if (soundOpen_) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+    if (soundOpen_) SetWebSoundMuted(muted);
 }
 
 }  // namespace platform

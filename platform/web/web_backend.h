@@ -82,6 +82,9 @@ private:
     bool touchSouthPressed_ = false;
     int16_t touchPeakX_ = 0, touchPeakY_ = 0;
     bool soundOpen_ = false;
+    SoundDevice* sound_ = nullptr;
+    double streamPartMs_ = 1;  // the longest recent part of a streamed sound's decoding
+    double lateMs_ = 0;        // how late the latest sleep woke, in whole milliseconds
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -403,6 +404,128 @@ TEST_F(Decode, OnlyHolesAreReadPast) {
                                 [](uint8_t b) { return b == 0; }))
             << c.what;
     }
+}
+
+// The mix of `buffer` from its start to `frames` frames, pulled in blocks of uneven length;
+// with `ahead`, parts of the streamed sounds are decoded between some of them, as the page does
+// between frames.
+std::vector<int16_t> MixOf(platform::SoundDevice* device, platform::SoundBuffer* buffer, uint32_t frames, bool ahead) {
+    platform::SoundVoice* voice = platform::DuplicateSoundBuffer(buffer);
+    EXPECT_NE(voice, nullptr);
+    platform::PlayVoice(voice);
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    const uint32_t blocks[] = {1, 441, 512, 7, 4096, 300, 2048};
+    for (uint32_t at = 0, i = 0; at < frames; ++i) {
+        const uint32_t n = std::min(blocks[i % 7], frames - at);
+        platform::RenderSound(device, out.data() + 2 * static_cast<size_t>(at), static_cast<int>(n));
+        at += n;
+        if (ahead && i % 3 == 0) platform::StreamSoundsAhead(device, 5000);
+    }
+    platform::ReleaseSoundVoice(voice);
+    return out;
+}
+
+// A sound decoded as it is heard (the browser's load, where no thread decodes ahead) plays
+// exactly the samples of the same file decoded whole, whether the mix or the decoding ahead
+// reaches each part first: the game's music, files at the mix's rate in stereo and mono, one
+// with a damaged page and one cut short. Where the rate is another, the device will not stream
+// it and the load decodes it whole.
+TEST(DecodeSamples, StreamedSoundsPlayTheSamplesOfTheWholeFile) {
+    soundtest::TempDir dir;
+    const char* build = std::getenv("PERUMIA_BUILD_DIR");
+    const std::filesystem::path base = build ? build : ".";
+    std::vector<std::pair<std::filesystem::path, bool>> files = {{base / "data" / "bgm.ogg", true},
+                                                                 {CorpusOgg("stereo.ogg"), true}};
+    std::vector<uint8_t> ogg = EncodeOgg(std::vector<double>(2 * 200000, 0.25), 2, 44100, 0.4f);
+    size_t middle = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); at += PageLength(ogg, at)) {
+        if (at < ogg.size() / 2) middle = at;
+    }
+    std::vector<uint8_t> damaged = ogg;
+    damaged[middle + PageLength(damaged, middle) - 5] ^= 0x5A;
+    const std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() * 3 / 4));
+    std::vector<double> tone(150000);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 44100);
+    const std::vector<uint8_t> mono = EncodeOgg(tone, 1, 44100, 0.5f);
+    const std::vector<uint8_t> otherRate = EncodeOgg(std::vector<double>(2 * 96000, 0.2), 2, 48000, 0.4f);
+    for (const auto& [name, bytes, streams] :
+         {std::tuple{"damaged.ogg", damaged, true}, std::tuple{"cut.ogg", cut, true},
+          std::tuple{"mono.ogg", mono, true}, std::tuple{"48k.ogg", otherRate, false}}) {
+        soundtest::WriteFile(dir.path() / name, bytes);
+        files.emplace_back(dir.path() / name, streams);
+    }
+    for (const auto& [file, streams] : files) {
+        DecodedSound whole;
+        ASSERT_EQ(DecodeSoundFile(file.c_str(), whole), S_OK) << file;
+        platform::SoundDevice* wholeDevice = platform::NewSoundDevice(nullptr);
+        platform::SoundBuffer* wholeBuffer =
+            platform::CreateSoundBuffer(wholeDevice, whole.format, whole.data, whole.bytes);
+        ASSERT_NE(wholeBuffer, nullptr) << file;
+        const uint32_t frames = whole.bytes / whole.format.blockAlign + 1000;  // and on past its end
+        const std::vector<int16_t> expected = MixOf(wholeDevice, wholeBuffer, frames, false);
+        for (bool ahead : {false, true}) {
+            DecodedSound sound;
+            platform::SoundStream* stream = nullptr;
+            ASSERT_EQ(OpenSoundStream(file.c_str(), sound, 4096, stream), S_OK) << file;
+            ASSERT_NE(stream, nullptr) << file;
+            EXPECT_EQ(sound.bytes, whole.bytes) << file;
+            EXPECT_GE(sound.decoded, 4096u) << file;  // the decoder's own pieces, up to 4096 bytes past
+            EXPECT_LT(sound.decoded, whole.decoded) << file;
+            platform::SoundDevice* device = platform::NewSoundDevice(nullptr);
+            platform::SoundBuffer* buffer = platform::CreateStreamedSoundBuffer(
+                device, sound.format, sound.data, sound.bytes, sound.decoded, stream);
+            if (!streams) {
+                EXPECT_EQ(buffer, nullptr) << file;
+                delete stream;
+                platform::CloseSoundDevice(device);
+                break;
+            }
+            ASSERT_NE(buffer, nullptr) << file;
+            sound.data = nullptr;
+            EXPECT_EQ(platform::SoundBufferBytes(buffer), whole.bytes) << file;
+            EXPECT_TRUE(MixOf(device, buffer, frames, ahead) == expected) << file << (ahead ? ", decoded ahead" : "");
+            EXPECT_FALSE(platform::StreamSoundsAhead(device, 5000)) << file << ": all decoded once played";
+            platform::ReleaseSoundBuffer(buffer);
+            platform::CloseSoundDevice(device);
+        }
+        platform::ReleaseSoundBuffer(wholeBuffer);
+        platform::CloseSoundDevice(wholeDevice);
+    }
+    // A device whose output mixes on a thread of its own (it has a lock) is never streamed to.
+    struct NoLock : platform::SoundLock {
+        void Lock() override {}
+        void Unlock() override {}
+    } lock;
+    DecodedSound sound;
+    platform::SoundStream* stream = nullptr;
+    ASSERT_EQ(OpenSoundStream(files[0].first.c_str(), sound, 4096, stream), S_OK);
+    platform::SoundDevice* locked = platform::NewSoundDevice(&lock);
+    EXPECT_EQ(platform::CreateStreamedSoundBuffer(locked, sound.format, sound.data, sound.bytes, sound.decoded, stream),
+              nullptr);
+    delete stream;
+    platform::CloseSoundDevice(locked);
+}
+
+// The first part of a stream fails as the whole file would: a stream whose first read is an
+// error fails to load; a short file comes whole, with no stream.
+TEST_F(Decode, AStreamStartsAsTheWholeFileDoes) {
+    const auto ogg = dir.path() / "tone.ogg";
+    soundtest::WriteOgg(ogg, 2, 44100, 30000);
+    DecodedSound whole;
+    ASSERT_EQ(DecodeSoundFile(ogg.c_str(), whole), S_OK);
+    g_script = {{OV_EBADLINK}};
+    g_calls = 0;
+    DecodedSound failed;
+    platform::SoundStream* stream = nullptr;
+    EXPECT_EQ(OpenSoundStream(ogg.c_str(), failed, 4096, stream), E_FAIL);
+    g_script = {};
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(failed.data, nullptr);
+    DecodedSound shortOne;
+    ASSERT_EQ(OpenSoundStream(ogg.c_str(), shortOne, whole.bytes, stream), S_OK);
+    EXPECT_EQ(stream, nullptr);
+    ASSERT_EQ(shortOne.decoded, whole.decoded);
+    EXPECT_EQ(std::memcmp(shortOne.data, whole.data, whole.bytes), 0);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ export function tapAudioOutput() {
 }
 
 // The loudest 2048-sample stretch heard over `ms` milliseconds, as an RMS level (full scale 1).
+// The game's sound may open during that time (its audio worklet loads while the game starts).
 export async function audioLevel(ms) {
+  const end = performance.now() + ms;
+  while (!window.testAudio && performance.now() < end) await new Promise((resolve) => setTimeout(resolve, 20));
   const context = window.testAudio;
   if (!context) return { state: 'no audio context', peakRms: 0 };
   const samples = new Float32Array(context.testAnalyser.fftSize);
   let peakRms = 0;
-  const end = performance.now() + ms;
   while (performance.now() < end) {
     context.testAnalyser.getFloatTimeDomainData(samples);
     let sum = 0;

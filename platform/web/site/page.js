@@ -497,10 +497,15 @@
   let context = null;
   let image = null;
 
+  // The frame in the canvas's byte order, a view of the game's memory: the picture goes from
+  // there to the canvas with no pass over its pixels here. The view is made anew only when the
+  // memory moved (it grew) or the frame did.
   function present(pixels, width, height, frame) {
     if (!context) context = canvas.getContext('2d', { alpha: false });
-    if (!image || image.width !== width || image.height !== height) image = new ImageData(width, height);
-    image.data.set(pixels);
+    if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+    }
     context.putImageData(image, 0, 0);
     perumia.frames = frame;
     if (!perumia.firstFrameAt) perumia.firstFrameAt = performance.now();
@@ -663,19 +668,6 @@
     return true;
   }
 
-  // Emscripten's OpenAL waits on the page and its canvas for the player's next key, click or
-  // touch, once each, to resume the sound; an ended game's listeners are set off here, with
-  // nothing to resume, so that they let go of its program. The page's own key handling lets
-  // them pass.
-  let releasing = false;
-  function releaseResumeListeners() {
-    releasing = true;
-    canvas.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true }));
-    canvas.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
-    canvas.dispatchEvent(new Event('touchstart', { bubbles: true }));
-    releasing = false;
-  }
-
   // The game's game over, told by the game: the page offers a new game (Enter, Space, a click
   // or a tap, or the button) below the banner, while the game runs on as before until the
   // player starts again or ends it.
@@ -693,6 +685,7 @@
   let afterGame = null;
   function gameEnded() {
     const ended = window.Module;
+    image = null;  // a view of the ended program's memory, which would keep all of it
     if (refused) {
       refused = false;
       afterGame();
@@ -739,7 +732,6 @@
         toggleFullscreen,
         showMessage,
         soundMuted: () => muted,
-        releaseResumeListeners,
         gameOver,
         gameEnded,
       });
@@ -816,7 +808,6 @@
   const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                                'PageUp', 'PageDown', 'Home', 'End']);
   window.addEventListener('keydown', (event) => {
-    if (releasing) return;
     const onControl = dialog.open || isControl(document.activeElement);
     const scrolls = SCROLL_KEYS.has(event.code) && !event.ctrlKey && !event.altKey && !event.metaKey;
     if (scrolls && !(onControl && event.code === 'Space')) event.preventDefault();

@@ -1,0 +1,128 @@
+// The browser build on a slow processor: Chromium's CPU throttling (DevTools' "low-end mobile"
+// is 6×) over the built site, 1280 × 800, at each rate given. For each: the player's click to
+// the first frame, then a fixed play that fills the field (the player rides the top belt and
+// reverses it now and then, as bench_game's busy play), and over 10 s of the busy field the
+// game's frames a second, the frames that came more than 20 ms after the one before, and the
+// main thread's idle share, with the functions that took most of its time.
+//
+//   node bench/web/throttle.mjs SITE_DIR [RATES] [BUSY_FRAME]
+// RATES is a comma list (1,4,6,8 unless given); the 10 s start at game frame BUSY_FRAME (2000).
+// The field is filled unthrottled, to save time; the click and the 10 s are throttled.
+// (puppeteer-core from PERUMIA_WEB_MODULES, as tests/web/run.sh installs it.)
+import { serve } from '../../scripts/static-server.mjs';
+import { launch } from '../../tests/web/browser.mjs';
+
+const [site, ratesArg, busyArg] = process.argv.slice(2);
+if (!site) {
+  console.error('usage: node bench/web/throttle.mjs SITE_DIR [RATES] [BUSY_FRAME]');
+  process.exit(2);
+}
+const rates = (ratesArg || '1,4,6,8').split(',').map(Number);
+const busyFrame = Number(busyArg || 2000);
+const WINDOW_MS = 10000;
+const LATE_MS = 20;
+
+// Before the page's script: every frame the page counts is timed, by a setter on the count.
+function timeFrames() {
+  window.frameTimes = [];
+  let shown;
+  Object.defineProperty(window, 'perumia', {
+    configurable: true,
+    get: () => shown,
+    set: (value) => {
+      shown = value;
+      let frames = value.frames;
+      Object.defineProperty(value, 'frames', {
+        get: () => frames,
+        set: (n) => {
+          frames = n;
+          window.frameTimes.push(performance.now());
+        },
+      });
+    },
+  });
+}
+
+// The play: up onto the top belt, then Z every 577 frames, from the page's own frame count.
+async function playUntil(page, frame) {
+  const script = [[10, 'down', 'ArrowUp'], [25, 'up', 'ArrowUp']];
+  for (let f = 400; f < 100000; f += 577) script.push([f, 'press', 'KeyZ']);
+  for (const [at, what, key] of script) {
+    if (at >= frame) break;
+    await page.waitForFunction((n) => window.perumia.frames >= n, { timeout: 600000, polling: 50 }, at);
+    if (what === 'down') await page.keyboard.down(key);
+    else if (what === 'up') await page.keyboard.up(key);
+    else await page.keyboard.press(key);
+  }
+  await page.waitForFunction((n) => window.perumia.frames >= n, { timeout: 600000, polling: 50 }, frame);
+}
+
+// Self time by function over the profile, and the idle share.
+function summarise(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  let total = 0;
+  for (let i = 0; i < profile.samples.length; ++i) {
+    const dt = profile.timeDeltas[i + 1] ?? 0;
+    const node = byId.get(profile.samples[i]);
+    const f = node.callFrame;
+    const name = f.functionName || '(anonymous)';
+    const where = f.url ? ` ${f.url.replace(/^.*\//, '').replace(/\?.*$/, '')}` : '';
+    const key = `${name}${where}`;
+    self.set(key, (self.get(key) || 0) + dt);
+    total += dt;
+  }
+  const idle = (self.get('(idle)') || 0) / total;
+  const top = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12)
+    .map(([name, t]) => `${(100 * t / total).toFixed(1).padStart(5)} % ${name}`);
+  return { idle, top };
+}
+
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const rows = [];
+for (const rate of rates) {
+  const browser = await launch(['--window-size=1280,800', '--autoplay-policy=no-user-gesture-required']);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.evaluateOnNewDocument(timeFrames);
+  const cdp = await page.createCDPSession();
+  await page.goto(url);
+  await page.waitForFunction(() => window.perumia.state === 'ready', { timeout: 120000 });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await page.mouse.click(640, 400);
+  await page.waitForFunction(() => window.perumia.frames > 0, { timeout: 120000 });
+  const firstFrame = await page.evaluate(() => window.perumia.firstFrameAt - window.perumia.gestureAt);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await playUntil(page, busyFrame);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  const from = await page.evaluate(() => performance.now());
+  await cdp.send('Profiler.start');
+  await new Promise((resolve) => setTimeout(resolve, WINDOW_MS));
+  const { profile } = await cdp.send('Profiler.stop');
+  const times = await page.evaluate((t0, span) => window.frameTimes.filter((t) => t >= t0 && t < t0 + span), from, WINDOW_MS);
+  const gaps = times.slice(1).map((t, i) => t - times[i]);
+  const late = gaps.filter((g) => g > LATE_MS);
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+  const { idle, top } = summarise(profile);
+  const row = {
+    rate, firstFrame, fps: (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000),
+    late: late.length, worst: Math.max(...gaps), idle, top,
+  };
+  rows.push(row);
+  console.log(`== ${rate}x: click to first frame ${firstFrame.toFixed(0)} ms; ${row.fps.toFixed(1)} frames/s over 10 s from frame ${busyFrame}, ` +
+              `${row.late} later than ${LATE_MS} ms (worst ${row.worst.toFixed(1)} ms); main thread idle ${(100 * idle).toFixed(0)} %`);
+  console.log(`   frame periods: median ${at(0.5).toFixed(1)} ms, 90th ${at(0.9).toFixed(1)}, 99th ${at(0.99).toFixed(1)}; ` +
+              `${gaps.filter((g) => g > 16.5).length} of ${gaps.length} over 16.5 ms`);
+  for (const line of top) console.log(`   ${line}`);
+  await browser.close();
+}
+server.close();
+console.log('\n| throttle | click → first frame | game frames/s | frames > 20 ms in 10 s | main thread idle |');
+console.log('|---|---|---|---|---|');
+for (const r of rows) {
+  console.log(`| ${r.rate}× | ${r.firstFrame.toFixed(0)} ms | ${r.fps.toFixed(1)} | ${r.late} | ${(100 * r.idle).toFixed(0)} % |`);
+}
