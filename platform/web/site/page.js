@@ -660,6 +660,7 @@
       });
     }
     perumia.state = 'running';
+    perumia.frames = 0;  // this game's frames: the last game's picture stays until its first
     perumia.games += 1;
     screen.hidden = true;
     newGameButton.hidden = false;
