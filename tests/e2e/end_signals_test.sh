@@ -44,8 +44,14 @@ for case in TERM:143 INT:130 HUP:129 windowkill:1 KILL:137; do
         "$headless" --replay "$recording" 2>"$work/refused.err"; code=$?
         [ "$code" -eq 2 ] && grep -q "cut short" "$work/refused.err" \
             || fail "KILL: --replay took a cut recording: exit $code, $(cat "$work/refused.err")"
-        "$headless" --replay-cut "$recording" --log "$work/cut.jsonl" 2>"$work/cut.err" \
+        # Played again into a new recording of the old name: the part file it plays is not
+        # that recording's own, and is left as it is.
+        before="$(md5sum <"$recording")"
+        "$headless" --replay-cut "$recording" --log "$work/cut.jsonl" --record "$replay" 2>"$work/cut.err" \
             || fail "KILL: --replay-cut failed: $(cat "$work/cut.err")"
+        [ "$(md5sum <"$recording")" = "$before" ] || fail "KILL: playing the part file changed it"
+        "$headless" --replay "$replay" --log "$work/again.jsonl" 2>/dev/null && cmp -s "$work/cut.jsonl" "$work/again.jsonl" \
+            || fail "KILL: the recording of the cut game does not replay to its log"
         frames=$(($(wc -l <"$recording") - 1))
         grep -q "was cut short: it plays its $frames whole frames" "$work/cut.err" \
             || fail "KILL: --replay-cut said: $(cat "$work/cut.err")"
