@@ -31,8 +31,8 @@ bool FrameLog::Close() {
     // A log cut short is of no use and its file goes; a whole one that cannot take its file's
     // place is kept under its own name.
     const bool placed = written && whole_->Commit(true);
-    const int reason = failure_ ? failure_ : errno ? errno
-                                                   : EIO;
+    int reason = failure_ ? failure_ : errno;
+    if (reason == 0) reason = EIO;
     std::string kept;
     if (!placed && written && !whole_->temporary().empty() && platform::FileExists(whole_->temporary().c_str())) {
         kept = "; it is kept in " + platform::QuotedName(whole_->temporary());
