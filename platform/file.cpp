@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 
@@ -252,6 +255,65 @@ bool CanWrite(const char* path, int& reason) {
     return writable;
 }
 
+namespace {
+
+// A file made afresh, never over one that is there: "BASE.XXXXXX.part", the six characters
+// picked until a name is free. The mode is a new file's (0666 less the umask on POSIX).
+std::FILE* CreatePart(const std::string& base, std::string& name) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t serial = 0;
+#if defined(_WIN32)
+    const uint64_t process = static_cast<uint64_t>(_getpid());
+#else
+    const uint64_t process = static_cast<uint64_t>(getpid());
+#endif
+    uint64_t state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     (process << 32) ^ reinterpret_cast<uintptr_t>(&name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // splitmix64: each attempt and each file of the run a name of its own.
+        uint64_t z = (state += 0x9e3779b97f4a7c15ull + ++serial);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        name = base + ".";
+        for (int i = 0; i < 6; ++i, z /= 62) name += kLetters[z % 62];
+        name += ".part";
+#if defined(_WIN32)
+        const int fd = _wopen(Utf16(name.c_str()).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                              _S_IREAD | _S_IWRITE);
+#else
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+#endif
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            name.clear();
+            return nullptr;
+        }
+#if defined(_WIN32)
+        std::FILE* file = _fdopen(fd, "wb");
+#else
+        std::FILE* file = fdopen(fd, "wb");
+#endif
+        if (!file) {
+            const int kept = errno;
+#if defined(_WIN32)
+            _close(fd);
+#else
+            close(fd);
+#endif
+            RemoveFile(name.c_str());
+            name.clear();
+            errno = kept;
+        }
+        return file;
+    }
+    name.clear();
+    errno = EEXIST;
+    return nullptr;
+}
+
+}  // namespace
+
 WholeFile::WholeFile(const char* path) : target_(path) {
     // A link is written through: the file it names is the one replaced, the link stays.
     std::error_code error;
@@ -262,15 +324,10 @@ WholeFile::WholeFile(const char* path) : target_(path) {
     Status status;
     if (!StatusOf(target_.c_str(), status) || IsRegular(status)) {
         // Beside the target, so that the rename stays within its file system.
-        static unsigned serial = 0;
-#if defined(_WIN32)
-        const unsigned long process = static_cast<unsigned long>(_getpid());
-#else
-        const unsigned long process = static_cast<unsigned long>(getpid());
-#endif
-        temporary_ = target_ + ".part-" + std::to_string(process) + "-" + std::to_string(++serial);
+        file_ = CreatePart(target_, temporary_);
+    } else {
+        file_ = OpenFile(target_.c_str(), "wb");
     }
-    file_ = OpenFile(temporary_.empty() ? target_.c_str() : temporary_.c_str(), "wb");
 }
 
 WholeFile::~WholeFile() {
@@ -280,7 +337,12 @@ WholeFile::~WholeFile() {
     errno = kept;
 }
 
-bool WholeFile::Commit() {
+void WholeFile::Keep() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool WholeFile::Commit(bool keepUnplaced) {
     if (!file_) return false;
     const bool written = !std::ferror(file_);
     const int writeError = errno;
@@ -297,8 +359,10 @@ bool WholeFile::Commit() {
     std::error_code error;
     std::filesystem::rename(NativePath(temporary_.c_str()), NativePath(target_.c_str()), error);
     if (error) {
-        RemoveFile(temporary_.c_str());
-        errno = error.value();
+        if (!keepUnplaced) RemoveFile(temporary_.c_str());
+        // The system's own code (Windows has its own numbers) as an errno value where it has one.
+        const std::error_condition reason = error.default_error_condition();
+        errno = reason.category() == std::generic_category() ? reason.value() : EIO;
         return false;
     }
     return true;

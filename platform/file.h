@@ -45,21 +45,28 @@ std::string AbsolutePath(const std::string& path);
 // it is. False when a regular file could not be emptied.
 bool EmptyIfRegularFile(std::FILE* file);
 
-// A file written whole or not at all: under a name of its own beside the target, put in the
-// target's place only once complete, so that a write that fails (a full disk, a signal) leaves
-// the target as it was. A device or a pipe is written as it is.
+// A file written whole or not at all: under a name of its own beside the target,
+// "TARGET.XXXXXX.part" (made afresh, never over another file), put in the target's place only
+// once complete, so that a write that fails (a full disk, a signal, the game killed) leaves the
+// target as it was. It may be written as it goes, for whoever watches it. A device or a pipe is
+// written as it is.
 class WholeFile {
 public:
     // Opens the temporary file; file() is null when it cannot be, with errno saying why.
     explicit WholeFile(const char* path);
-    // Removes the temporary file when it was not committed; errno is kept.
+    // Removes the temporary file when it was neither committed nor kept; errno is kept.
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
     std::FILE* file() const { return file_; }
-    // Closes the file and puts it in the target's place; false with errno saying why.
-    bool Commit();
+    // The temporary file's name; empty for a device or a pipe, written in place.
+    const std::string& temporary() const { return temporary_; }
+    // Closes the file and puts it in the target's place; false with errno saying why. A write
+    // that failed removes the temporary file; a rename that failed leaves it when `keepUnplaced`.
+    bool Commit(bool keepUnplaced = false);
+    // Closes the file and leaves it under its temporary name, the target untouched.
+    void Keep();
 
 private:
     std::string target_;

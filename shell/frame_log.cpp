@@ -11,9 +11,12 @@ FrameLog::~FrameLog() { Close(); }
 
 bool FrameLog::Open(const std::string& path, std::string& error) {
     Close();
-    file_ = platform::OpenFile(path.c_str(), "wb");
+    whole_ = new platform::WholeFile(path.c_str());
+    file_ = whole_->file();
     if (!file_) {
         error = "cannot write the log " + platform::QuotedName(path) + " (" + std::strerror(errno) + ")";
+        delete whole_;
+        whole_ = nullptr;
         return false;
     }
     path_ = path;
@@ -23,13 +26,23 @@ bool FrameLog::Open(const std::string& path, std::string& error) {
 }
 
 bool FrameLog::Close() {
-    if (!file_) return true;
-    const bool written = !std::ferror(file_);
-    if (std::fclose(file_) != 0 && failure_ == 0) failure_ = errno;
+    if (!whole_) return true;
+    const bool written = failure_ == 0;
+    // A log cut short is of no use and its file goes; a whole one that cannot take its file's
+    // place is kept under its own name.
+    const bool placed = written && whole_->Commit(true);
+    int reason = failure_ ? failure_ : errno;
+    if (reason == 0) reason = EIO;
+    std::string kept;
+    if (!placed && written && !whole_->temporary().empty() && platform::FileExists(whole_->temporary().c_str())) {
+        kept = "; it is kept in " + platform::QuotedName(whole_->temporary());
+    }
+    delete whole_;  // removes what is not kept or placed
+    whole_ = nullptr;
     file_ = nullptr;
-    if (written && failure_ == 0) return true;
-    std::fprintf(stderr, "perumia: cannot write the log %s whole (%s)\n", platform::QuotedName(path_).c_str(),
-                 std::strerror(failure_ ? failure_ : EIO));
+    if (placed) return true;
+    std::fprintf(stderr, "perumia: cannot write the log %s whole (%s)%s\n", platform::QuotedName(path_).c_str(),
+                 std::strerror(reason), kept.c_str());
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/file.h"
 
 class FrameLog : public FrameObserver {
 public:
@@ -17,11 +18,14 @@ public:
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
-    // Opens the file, emptied; false with "cannot write the log PATH (reason)" in `error`.
-    // Each line reaches the file as it is made, for whoever watches it.
+    // Opens the log, written under a name of its own beside the file ("PATH.XXXXXX.part"),
+    // which takes the file's place once the log is closed whole; false with "cannot write the
+    // log PATH (reason)" in `error`. Each line reaches the disk as it is made, for whoever
+    // watches it.
     bool Open(const std::string& path, std::string& error);
-    // Closes the file; false, said on stderr with the reason, when it could not be written
-    // whole. A log never opened closes fine. Only the first call after Open does anything.
+    // Closes the log and puts it in the file's place; false, said on stderr with the reason,
+    // when it could not be written whole or put there: the file is left as it was. A log never
+    // opened closes fine. Only the first call after Open does anything.
     bool Close();
 
     void AfterCues(const int* cues, int cueCount) override;
@@ -38,7 +42,8 @@ private:
     }
 
     FrameObserver* then_;
-    std::FILE* file_ = nullptr;
+    platform::WholeFile* whole_ = nullptr;
+    std::FILE* file_ = nullptr;  // the whole file's
     std::string path_;
     int failure_ = 0;  // errno of the first failed write
     int frame_ = 0;

@@ -10,6 +10,7 @@ ReplaySession::~ReplaySession() {
     delete recording_;
     delete replaying_;
     delete writer_;
+    delete whole_;
 }
 
 bool ReplaySession::Open(const std::string& recordPath, const std::string& replayPath, bool replayCut,
@@ -32,14 +33,12 @@ bool ReplaySession::Open(const std::string& recordPath, const std::string& repla
 }
 
 void ReplaySession::OpenRecording() {
-    if (!writer_ || recordingRefused_) return;
-    // Opened to append, not emptied: the writer empties it once the game has started, so that
-    // a game that never starts spoils no replay.
-    const bool existed = platform::FileExists(recordFile_.c_str());
-    std::FILE* file = platform::OpenFile(recordFile_.c_str(), "ab");
-    if (file) {
-        writer_->Attach(file);
-        createdRecording_ = !existed;
+    if (!writer_ || recordingRefused_ || whole_) return;
+    // Written under a name of its own beside the file, which it replaces only once ended whole:
+    // a game that never starts, fails or is killed leaves the file that was there as it was.
+    whole_ = new platform::WholeFile(recordFile_.c_str());
+    if (whole_->file()) {
+        writer_->Attach(whole_->file());
     } else {
         recordingRefused_ = true;
         std::fprintf(stderr, "perumia: cannot write the replay %s (%s); the game plays on unrecorded\n",
@@ -64,14 +63,32 @@ bool ReplaySession::Finish() {
     if (finished_) return finishedWell_;
     finished_ = true;
     bool ok = !recordingRefused_;
-    if (writer_ && !writer_->started()) {
-        delete writer_;  // closes the file
-        writer_ = nullptr;
-        if (createdRecording_) platform::RemoveFile(recordFile_.c_str());
-    } else if (writer_ && !writer_->Finish()) {
-        std::fprintf(stderr, "perumia: cannot write the replay %s whole (%s)\n", platform::QuotedName(recordPath_).c_str(),
-                     std::strerror(writer_->failure()));
-        ok = false;
+    if (writer_ && whole_ && whole_->file()) {
+        if (!writer_->started()) {
+            writer_->Attach(nullptr);
+            delete whole_;  // nothing written: the temporary file goes
+            whole_ = nullptr;
+        } else {
+            const bool ended = writer_->Finish();
+            if (!ended || !whole_->Commit(true)) {
+                int reason = ended ? errno : writer_->failure();
+                if (!ended) whole_->Keep();
+                if (reason == 0) reason = EIO;
+                // What reached the disk plays with --replay-cut: kept while it holds a frame.
+                std::string kept;
+                const std::string& part = whole_->temporary();
+                if (!part.empty() && platform::FileExists(part.c_str())) {
+                    if (!ended && writer_->flushedFrames() == 0) {
+                        platform::RemoveFile(part.c_str());
+                    } else {
+                        kept = "; what was recorded is kept in " + platform::QuotedName(part);
+                    }
+                }
+                std::fprintf(stderr, "perumia: cannot write the replay %s whole (%s)%s\n",
+                             platform::QuotedName(recordPath_).c_str(), std::strerror(reason), kept.c_str());
+                ok = false;
+            }
+        }
     }
     if (replaying_) {
         using Stop = platform::ReplayingBackend::Stop;

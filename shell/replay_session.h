@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/replay/replay_file.h"
@@ -25,10 +26,12 @@ public:
     void OpenRecording();
     // The back end for the game: `inner`, replaying and recording as asked.
     platform::Backend& Wrap(platform::Backend& inner);
-    // Ends the recording and says on stderr how a replay ended when it did not fit the game.
-    // A game that never started leaves the recording's file as it was (none when there was
-    // none). False when the recording could not be written whole, or the replay did not fit.
-    // Only the first call does anything.
+    // Ends the recording, which then takes its file's place, and says on stderr how a replay
+    // ended when it did not fit the game. A game that never started leaves the recording's file
+    // as it was (none when there was none). False when the recording could not be written
+    // whole, or the replay did not fit: the file is left as it was, and what was recorded, when
+    // it holds a frame, is kept under the temporary name the line on stderr gives. Only the
+    // first call does anything.
     bool Finish();
 
     const platform::ReplayingBackend* replaying() const { return replaying_; }
@@ -36,13 +39,13 @@ public:
 private:
     std::string recordPath_;  // as given
     std::string recordFile_;  // made absolute
-    bool createdRecording_ = false;  // the file was not there before
     bool recordingRefused_ = false;  // the file could not be opened
     bool finished_ = false;
     bool finishedWell_ = true;
     bool replay_ = false;
     platform::Replay replayFile_;
     platform::ReplayWriter* writer_ = nullptr;
+    platform::WholeFile* whole_ = nullptr;  // the recording's file, once opened
     platform::ReplayingBackend* replaying_ = nullptr;
     platform::RecordingBackend* recording_ = nullptr;
 };

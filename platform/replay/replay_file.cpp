@@ -391,7 +391,7 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error, boo
 ReplayWriter::ReplayWriter(std::FILE* file) : file_(file) { crc_ = Crc(0, nullptr, 0); }
 
 ReplayWriter::~ReplayWriter() {
-    if (file_) std::fclose(file_);
+    if (file_ && owned_) std::fclose(file_);
 }
 
 // A file opened for appending is emptied here, when the game has started; a pipe or a
@@ -534,7 +534,11 @@ void ReplayWriter::EndFrame() {
     // killed outright leaves a recording that plays up to then.
     if (msSinceFlush_ >= kFlushMs && ok()) {
         msSinceFlush_ = 0;
-        if (std::fflush(file_) != 0) Fail();
+        if (std::fflush(file_) != 0) {
+            Fail();
+        } else {
+            flushedFrames_ = frames_;
+        }
     }
 }
 
@@ -546,7 +550,7 @@ bool ReplayWriter::Finish() {
     if (ok() && std::fwrite(end, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length)) {
         Fail();
     }
-    if (std::fclose(file_) != 0 && !failed_) Fail();
+    if ((owned_ ? std::fclose(file_) : std::fflush(file_)) != 0 && !failed_) Fail();
     file_ = nullptr;
     return !failed_;
 }

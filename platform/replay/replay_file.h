@@ -98,7 +98,11 @@ public:
     // `file` may be null and given later by Attach, once the game may write it (the one copy
     // that runs): readings before that are not written.
     explicit ReplayWriter(std::FILE* file);
-    void Attach(std::FILE* file) { file_ = file; }
+    // A file the caller keeps: Finish ends it but leaves it open, for the caller to close.
+    void Attach(std::FILE* file) {
+        file_ = file;
+        owned_ = false;
+    }
     ~ReplayWriter();
     ReplayWriter(const ReplayWriter&) = delete;
     ReplayWriter& operator=(const ReplayWriter&) = delete;
@@ -115,7 +119,8 @@ public:
     void NoMessage();
     void Message(const platform::Message& message);
     void EndFrame();
-    // Ends the last line, writes the end line and closes the file. False when any write failed.
+    // Ends the last line, writes the end line and closes the file (an attached one is flushed
+    // and left open). False when any write failed.
     bool Finish();
 
     // False once a write has failed; nothing more is written then.
@@ -124,6 +129,8 @@ public:
     bool started() const { return started_; }
     // The system's reason for the first failed write (an errno value), or 0.
     int failure() const { return failure_; }
+    // How many frames surely reached the file (whole lines, flushed), for a recording cut short.
+    int flushedFrames() const { return flushedFrames_; }
 
 private:
     void Token(const char* text, size_t length);
@@ -133,11 +140,13 @@ private:
     void Fail();
 
     std::FILE* file_;
+    bool owned_ = true;
     bool started_ = false;
     bool failed_ = false;
     int failure_ = 0;
     bool lineStarted_ = false;  // a token is on the current line already
     int frames_ = 0;
+    int flushedFrames_ = 0;
     uint32_t msSinceFlush_ = 0;  // of the game's clock, since the file was last flushed
     uint32_t crc_ = 0;
     uint32_t lastClock_ = 0;

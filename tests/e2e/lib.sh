@@ -136,6 +136,29 @@ check_walk() {  # START WALKED
         && fail "the player did not move with the Right key"
 }
 
+# The file a running game writes FILE's log or recording under, FILE.XXXXXX.part beside it,
+# which takes FILE's place once the game ends whole: waits for it up to 20 s and prints its
+# name. False when none comes, or more than one is there.
+part_of() {  # FILE
+    local parts _
+    for _ in $(seq 400); do
+        parts=("$1".??????.part)
+        if [ -e "${parts[0]}" ]; then
+            [ "${#parts[@]}" -eq 1 ] && echo "${parts[0]}"
+            [ "${#parts[@]}" -eq 1 ]
+            return
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Until FILE has N lines, up to 20 s.
+await_lines() {  # FILE N
+    for _ in $(seq 400); do [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ] && return 0; sleep 0.05; done
+    return 1
+}
+
 # A press held across a few frames, as a player's is.
 tap() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 

@@ -8,12 +8,8 @@ build="$1"
 game="$build/perumia"
 headless="$build/perumia-headless"
 
-# The shots wait for the game's log, not for the clock, so that a busy machine shoots the
-# same frames: until FILE has N lines, up to 20 s.
-await_lines() {  # FILE N
-    for _ in $(seq 400); do [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ] && return 0; sleep 0.05; done
-    return 1
-}
+# The shots wait for the game's log (await_lines), not for the clock, so that a busy machine
+# shoots the same frames. While a game runs its log is written beside the file (part_of).
 
 start_xvfb 1024x768x24
 start_sound_card /dev/null
@@ -33,6 +29,7 @@ answer_box "$second" "$work/box.png" || fail "the second copy showed no message 
 await_exit "$second" "the second copy did not end"
 grep -q "多重起動ですよ！" "$work/second.err" || fail "the second copy did not say the game runs already"
 grep -q "replay" "$work/second.err" && fail "the second copy spoke of the replay: $(cat "$work/second.err")"
+playing="$(part_of "$work/game.jsonl")" || { fail "the game writes no log"; exit 1; }
 # Holds KEYS until the player, as the game's log tells, stands where TEST (an awk test of x and
 # y) holds: a walk timed by the clock ends short of the belt when a busy machine drops frames.
 walk_until() {
@@ -40,7 +37,7 @@ walk_until() {
     shift
     for k in "$@"; do xdotool keydown "$k"; done
     for _ in $(seq 100); do
-        at="$(tail -n 1 "$work/game.jsonl" | sed -n 's/.*"player":{"x":\([-0-9.]*\),"y":\([-0-9.]*\),.*/\1 \2/p')"
+        at="$(tail -n 1 "$playing" | sed -n 's/.*"player":{"x":\([-0-9.]*\),"y":\([-0-9.]*\),.*/\1 \2/p')"
         [ -n "$at" ] && awk "{exit !($test)}" <<<"$at" && break
         sleep 0.05
     done
@@ -52,7 +49,7 @@ walk_until() {
 hold_until() {  # KEY PATTERN
     local _
     xdotool keydown "$1"
-    for _ in $(seq 100); do tail -n 1 "$work/game.jsonl" | grep -q "$2" && break; sleep 0.05; done
+    for _ in $(seq 100); do tail -n 1 "$playing" | grep -q "$2" && break; sleep 0.05; done
     xdotool keyup "$1"
     sleep 0.2
 }
@@ -72,6 +69,7 @@ xdotool keydown Escape
 await_exit "$pid" "Escape did not end the recorded game"
 xdotool keyup Escape
 [ "$code" -eq 0 ] || fail "the recorded game exited $code"
+[ -e "$playing" ] && fail "the log was left beside its file"
 
 # The keys reached the game: the player walked, a belt turned, the game was given up.
 grep -q '"belts":\[1,1,1,1\]' "$work/game.jsonl" || fail "no belts in the log"
@@ -95,9 +93,9 @@ cmp "$work/game.jsonl" "$work/headless.jsonl" || { fail "the headless replay log
 # before and after it. Takes a screenshot and the frame numbers around it.
 shoot() {
     local before after
-    before=$(wc -l <"$work/watch.jsonl")
+    before=$(wc -l <"$watching")
     import -window root -crop 640x480+160+120 +repage "$work/window_$1.png"
-    after=$(wc -l <"$work/watch.jsonl")
+    after=$(wc -l <"$watching")
     echo "$1 $((before - 1)) $((after + 3))" >>"$work/shots"
 }
 "$game" --replay "$work/game.replay" --log "$work/watch.jsonl" 2>"$work/watch.err" &
@@ -105,13 +103,14 @@ pid=$!
 win="$(find_window "$pid" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window to watch in"; cat "$work/watch.err"; exit 1; }
 xdotool windowfocus --sync "$win"
+watching="$(part_of "$work/watch.jsonl")" || fail "the watched replay writes no log"
 : >"$work/shots"
 # Four shots spread over the game, the last well before its end.
-await_lines "$work/watch.jsonl" 20; shoot 1
+await_lines "$watching" 20; shoot 1
 xdotool keydown Right   # not the player's key
-await_lines "$work/watch.jsonl" $((frames / 4)); shoot 2; xdotool keyup Right
-tap z; await_lines "$work/watch.jsonl" $((frames / 2)); shoot 3
-tap o; await_lines "$work/watch.jsonl" $((frames * 3 / 4)); shoot 4
+await_lines "$watching" $((frames / 4)); shoot 2; xdotool keyup Right
+tap z; await_lines "$watching" $((frames / 2)); shoot 3
+tap o; await_lines "$watching" $((frames * 3 / 4)); shoot 4
 await_exit "$pid" "the watched replay did not end with the recorded Escape" 
 [ "$code" -eq 0 ] || fail "the watched replay exited $code: $(cat "$work/watch.err")"
 cmp -s "$work/game.jsonl" "$work/watch.jsonl" || fail "the watched replay logs another game"
@@ -138,7 +137,7 @@ pid=$!
 win="$(find_window "$pid" 'ぺるみあ')"
 if [ -n "$win" ]; then
     xdotool windowfocus --sync "$win"
-    await_lines "$work/left.jsonl" 10
+    await_lines "$(part_of "$work/left.jsonl")" 10
     tap Escape
     await_exit "$pid" "Escape did not leave the replay"
     [ "$code" -eq 0 ] || fail "leaving the replay: exit code $code"

@@ -126,6 +126,17 @@ TEST(ReplaySession, AGameThatNeverStartsLeavesTheFilesAsTheyWere) {
     }
     EXPECT_EQ(ReadAll(kept), beingWritten);
     EXPECT_FALSE(std::filesystem::exists(missing));
+    // Nor anything beside them: the recording's file of its own goes with the game.
+    const auto partsBeside = [](const std::string& path) {
+        const std::filesystem::path file(path);
+        int parts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(file.filename().string() + ".", 0) == 0 && name.ends_with(".part")) ++parts;
+        }
+        return parts;
+    };
+    EXPECT_EQ(partsBeside(kept) + partsBeside(missing), 0);
 
     // Once the game reads, the file is its replay alone.
     {
@@ -142,6 +153,7 @@ TEST(ReplaySession, AGameThatNeverStartsLeavesTheFilesAsTheyWere) {
     ASSERT_TRUE(platform::LoadReplay(kept, written, error)) << error;
     ASSERT_EQ(written.readings.size(), 1u);
     EXPECT_EQ(written.readings[0].value, 9u);
+    EXPECT_EQ(partsBeside(kept), 0);
     std::remove(kept.c_str());
     std::remove(replay.c_str());
 }

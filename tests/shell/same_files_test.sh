@@ -50,7 +50,7 @@ for case in \
         || fail "$who $args: said $(cat "$work/err")"
     [ "$(md5sum game.replay game.script game.jsonl)" = "$before" ] || fail "$who $args: a file was changed"
     [ -e new.out ] && { fail "$who $args: a file was made"; rm -f new.out; }
-    ls | grep -q '\.part-' && fail "$who $args: a temporary file was left"
+    ls | grep -q '\.part$' && fail "$who $args: a temporary file was left"
 done
 # Two outputs on one device are no conflict.
 "$headless" --script game.script --frames 10 --log /dev/null --record /dev/null --audio /dev/null \
@@ -67,7 +67,14 @@ for lock in file missing folder; do
     rm -f "$work/first.jsonl"
     SDL_VIDEODRIVER=dummy "$game" --log "$work/first.jsonl" 2>/dev/null &
     first=$!
-    for _ in $(seq 200); do [ "$(cat "$work/first.jsonl" 2>/dev/null | wc -l)" -ge 30 ] && break; sleep 0.05; done
+    # Its log is written beside its file while it plays.
+    running=""
+    for _ in $(seq 200); do
+        running="$(ls "$work"/first.jsonl.??????.part 2>/dev/null)"
+        [ -n "$running" ] && [ "$(wc -l <"$running")" -ge 30 ] && break
+        sleep 0.05
+    done
+    [ -n "$running" ] || fail "$lock lock: the running copy writes no log"
     printf 'kept\n' >"$work/keep.jsonl"
     printf 'kept\n' >"$work/keep.replay"
     for args in "--log $work/keep.jsonl --record $work/keep.replay" "--log $work/first.jsonl"; do
@@ -78,6 +85,7 @@ for lock in file missing folder; do
     done
     [ "$(cat "$work/keep.jsonl") $(cat "$work/keep.replay")" = "kept kept" ] || fail "$lock lock: the second copy changed its files"
     kill -TERM "$first"; wait "$first"
+    [ -e "$running" ] && fail "$lock lock: the running copy's log was left beside its file"
     tr -d '\0' <"$work/first.jsonl" | cmp -s - "$work/first.jsonl" || fail "$lock lock: the running copy's log holds zero bytes"
     [ "$(head -c 10 "$work/first.jsonl")" = '{"frame":2' ] || fail "$lock lock: the running copy's log lost its start"
 done

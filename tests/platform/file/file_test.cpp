@@ -2,6 +2,7 @@
 // through UTF-16; a plain fopen there makes a file of another name), and the executable's folder
 // and the working folder are the ones the system has.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,75 @@ TEST_F(FileTest, AWholeFileTakesTheTargetsPlaceOnlyOnceComplete) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Contents(target), "through the link");
 #endif
+}
+
+// While it is written a whole file has a name of its own beside the target, one a player can
+// find ("TARGET.XXXXXX.part") and made afresh, so that two at once never share one; a file
+// kept, or one whose rename fails, stays under that name with the target as it was.
+TEST_F(FileTest, AWholeFileIsWrittenUnderANameOfItsOwnAndKeptWhereItCannotBePlaced) {
+    const std::string target = folderUtf8_ + kJapanese + ".replay";
+    std::ofstream(PathOf(target)) << "before";
+    {
+        platform::WholeFile one(target.c_str());
+        platform::WholeFile two(target.c_str());
+        ASSERT_NE(one.file(), nullptr);
+        ASSERT_NE(two.file(), nullptr);
+        for (const std::string& part : {one.temporary(), two.temporary()}) {
+            ASSERT_EQ(part.size(), target.size() + 12) << part;
+            EXPECT_EQ(part.substr(0, target.size() + 1), target + ".");
+            EXPECT_EQ(part.substr(part.size() - 5), ".part");
+            EXPECT_TRUE(platform::FileExists(part.c_str()));
+        }
+        EXPECT_NE(one.temporary(), two.temporary());
+#if !defined(_WIN32)
+        // The mode a new output gets: 0666 less the umask.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat status;
+        ASSERT_EQ(stat(one.temporary().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+#endif
+    }
+    EXPECT_EQ(Listed(folder_).size(), 1u);  // neither committed: both gone
+
+    struct Case {
+        const char* what;
+        bool keep;          // Keep() rather than Commit()
+        bool folderInPlace;  // a folder where the target was: the rename fails
+        bool keepUnplaced;
+        bool partLeft;
+    } cases[] = {
+        {"kept", true, false, false, true},
+        {"unplaced, kept", false, true, true, true},
+        {"unplaced, given up", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folderUtf8_ + c.what;
+        std::ofstream(PathOf(path)) << "before";
+        std::string part;
+        {
+            platform::WholeFile whole(path.c_str());
+            ASSERT_NE(whole.file(), nullptr) << c.what;
+            part = whole.temporary();
+            std::fputs("written", whole.file());
+            if (c.folderInPlace) {
+                fs::remove(PathOf(path));
+                fs::create_directories(PathOf(path + "/in"));
+            }
+            if (c.keep) {
+                whole.Keep();
+            } else {
+                EXPECT_FALSE(whole.Commit(c.keepUnplaced)) << c.what;
+            }
+        }
+        EXPECT_EQ(platform::FileExists(part.c_str()), c.partLeft) << c.what;
+        if (c.partLeft) {
+            EXPECT_EQ(Contents(part), "written") << c.what;
+        }
+        if (!c.folderInPlace) {
+            EXPECT_EQ(Contents(path), "before") << c.what;
+        }
+    }
 }
 
 // Outside bytes in a message: bounded, and nothing but plain text reaches the terminal.
