@@ -26,9 +26,9 @@ struct TextureAsset {
 constexpr TextureAsset kTextureAssets[] = {
     {kRockTexture, "data/rock.bmp", 128, 128, 0},
     {kCharaTexture, "data/chara.bmp", kOwnSize, kOwnSize, 0xFF800080},  // magenta is see-through
+    // Drawn only with the colour aid, which the page turns on and off during a game.
+    {kStripedRockTexture, "data/rock_striped.bmp", 128, 128, 0},
 };
-// Loaded after them with the colour aid alone.
-constexpr TextureAsset kColourAidTexture = {kStripedRockTexture, "data/rock_striped.bmp", 128, 128, 0};
 // The smoke frames, numbered from 1, loaded at their own size after the pictures above.
 constexpr const char* kSmokeFileFormat = "data/backmovie/smoke_%04d.bmp";
 

@@ -4,7 +4,6 @@
 
 #include "app/app.h"
 #include "game/assets.h"
-#include "game/colour_aid.h"
 #include "game/stage.h"
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
@@ -16,10 +15,6 @@ Cboot::Cboot(Capp* owner) : app(owner) {
     g_app = app;
     for (const SoundAsset& sound : kSoundAssets) app->sound->LoadSound(sound.row, sound.file);
     for (const TextureAsset& t : kTextureAssets) app->graphics->LoadTexture(t.slot, t.file, t.width, t.height, t.colorKey);
-    if (ColourAid()) {
-        const TextureAsset& t = kColourAidTexture;
-        app->graphics->LoadTexture(t.slot, t.file, t.width, t.height, t.colorKey);
-    }
     for (int n = 1; n <= kSmokeFrames; ++n) {
         app->graphics->LoadTexture(kSmokeTexture + n - 1, app->input->FormatText(kSmokeFileFormat, n), kOwnSize,
                                    kOwnSize, 0);
@@ -50,7 +45,6 @@ AssetsAhead* LoadAssetsAhead() {
     for (const SoundAsset& sound : kSoundAssets) ahead->sounds.Add(sound.file);
     ahead->sounds.Start();
     for (const TextureAsset& t : kTextureAssets) ahead->pictures.Add(t.file);
-    if (ColourAid()) ahead->pictures.Add(kColourAidTexture.file);
     for (int n = 1; n <= kSmokeFrames; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, kSmokeFileFormat, n);

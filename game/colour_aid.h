@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Chosen once, before the game starts; off unless asked for.
+// Chosen before the game starts, or during it (the page's toggle); off unless asked for.
 void SetColourAid(bool on);
 bool ColourAid();
 

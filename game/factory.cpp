@@ -103,8 +103,10 @@ bool Cchoco::move() {
     return false;
 }
 
-void Cchoco::draw() {
-    Cdraw* g = g_app->graphics;
+void Cchoco::draw() { DrawSweet(*g_app->graphics, colour, x, y, w, h, count); }
+
+void DrawSweet(Cdraw& draw, bool colour, double x, double y, double w, double h, int32_t count) {
+    Cdraw* g = &draw;
     double scale = count * 0.015625 * 0.25;  // the picture is four times the sweet's size
     int qw = Trunc(4 * w);
     int qh = Trunc(4 * h);

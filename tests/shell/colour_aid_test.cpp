@@ -15,6 +15,7 @@
 
 #include "shell/headless_options.h"
 #include "shell/headless_runner.h"
+#include "shell/sweet_picture.h"
 #include "support/files.h"
 
 namespace {
@@ -259,6 +260,47 @@ TEST(ColourAid, KeepsTheKindsApartInEveryColourVisionAndMarksTheGreenOnes) {
         }
     }
     EXPECT_GT(changed, 600);  // both sweets, nearly whole
+}
+
+// The legend's sweets are the game's: inside its edge each is, pixel for pixel, the sweet of
+// its kind on the frame, with the aid and without it.
+TEST(ColourAid, TheLegendShowsTheSweetsAsTheGameDrawsThem) {
+    std::vector<Sweet> sweets;
+    for (const bool aid : {false, true}) {
+        const Frame frame = Shot458(aid ? std::vector<std::string>{"--colour-aid"} : std::vector<std::string>{}, sweets);
+        ASSERT_EQ(frame.pixels.size(), 640u * 480u);
+        ASSERT_EQ(sweets.size(), 2u);
+        uint32_t looks[2][kSweetPictureSide * kSweetPictureSide];
+        for (const Sweet& s : sweets) {
+            uint32_t* picture = looks[s.brown];
+            ASSERT_TRUE(DrawSweetPicture(s.brown, aid, picture));
+            // The same texels land on the same pixels where the quads' corners differ by whole
+            // pixels, as both do here.
+            const int dx = int(std::trunc(s.x - 66)) - int(std::trunc(kSweetPicturePlace - 66));
+            const int dy = int(std::trunc(s.y - 66)) - int(std::trunc(kSweetPicturePlace - 66));
+            const int middle = int(kSweetPicturePlace) - 2;
+            int compared = 0;
+            for (int y = 0; y < kSweetPictureSide; ++y) {
+                for (int x = 0; x < kSweetPictureSide; ++x) {
+                    const int ox = x - middle, oy = y - middle;
+                    if (ox * ox + oy * oy > 12 * 12) continue;
+                    ++compared;
+                    ASSERT_EQ(picture[y * kSweetPictureSide + x], frame.at(x + dx, y + dy))
+                        << (s.brown ? "brown" : "green") << (aid ? " with" : " without") << " the aid at " << x
+                        << "," << y;
+                }
+            }
+            EXPECT_GT(compared, 400);
+        }
+        // The kinds look unlike each other, and the aid's look unlike the plain one.
+        EXPECT_NE(std::memcmp(looks[0], looks[1], sizeof looks[0]), 0);
+    }
+    uint32_t plain[kSweetPictureSide * kSweetPictureSide], aided[kSweetPictureSide * kSweetPictureSide];
+    for (const bool brown : {false, true}) {
+        ASSERT_TRUE(DrawSweetPicture(brown, false, plain));
+        ASSERT_TRUE(DrawSweetPicture(brown, true, aided));
+        EXPECT_NE(std::memcmp(plain, aided, sizeof plain), 0) << brown;
+    }
 }
 
 }  // namespace
