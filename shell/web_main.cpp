@@ -2,7 +2,7 @@
 // main at once, with the game's own options (--record FILE to record the game, for the page to
 // offer when it ends); the first game waits in its single-instance check for the player's
 // click, tap or key press (the gesture that lets the page play sound); --colour-aid when the
-// page's toggle is on, which it may turn on and off during the game. The data files are
+// page's toggle is on, which may also be pressed while the game waits for that gesture. The data files are
 // already in the virtual file system, under data/ beside the program as on the desktop.
 #include <emscripten.h>
 
@@ -90,8 +90,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_legend() {
 }
 
 // A sweet for the legend as the game draws it (brown or green, with the colour aid or without),
-// kSweetPictureSide pixels square in RGBA bytes for the page's canvas; made before the game
-// starts, with a device of its own. Null when it cannot be drawn.
+// kSweetPictureSide pixels square in RGBA bytes, the black around it clear, for the page;
+// made before the game starts, with a device of its own. Null when it cannot be drawn.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_sweet_picture(int brown, int colourAid) {
     static uint32_t argb[kSweetPictureSide * kSweetPictureSide];
     static uint8_t rgba[sizeof argb];
@@ -100,14 +100,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_sweet_picture(int brown, int 
         rgba[4 * i] = uint8_t(argb[i] >> 16);
         rgba[4 * i + 1] = uint8_t(argb[i] >> 8);
         rgba[4 * i + 2] = uint8_t(argb[i]);
-        rgba[4 * i + 3] = 0xFF;
+        rgba[4 * i + 3] = (argb[i] & 0xFFFFFF) != 0 ? 0xFF : 0;  // the frame's black shows the page
     }
     return rgba;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int web_sweet_picture_side() { return kSweetPictureSide; }
 
-// The page's colour-aid toggle, during a game: from the next frame drawn on.
+// The page's colour-aid toggle, pressed while the game waits to start: from the next frame on.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_set_colour_aid(int on) { SetColourAid(on != 0); }
 
 int main(int argc, char** argv) {
