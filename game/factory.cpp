@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/assets.h"
+#include "game/colour_aid.h"
 #include "game/messages.h"
 #include "game/stage.h"
 #include "graphics/draw.h"
@@ -102,15 +103,24 @@ bool Cchoco::move() {
     return false;
 }
 
-void Cchoco::draw() {
-    Cdraw* g = g_app->graphics;
+void Cchoco::draw() { DrawSweet(*g_app->graphics, colour, x, y, w, h, count); }
+
+void DrawSweet(Cdraw& draw, bool colour, double x, double y, double w, double h, int32_t count) {
+    Cdraw* g = &draw;
     double scale = count * 0.015625 * 0.25;  // the picture is four times the sweet's size
     int qw = Trunc(4 * w);
     int qh = Trunc(4 * h);
+    uint32_t tint = colour ? 0xFF804000 : 0xFF408000;
+    int picture = kRockTexture;
+    if (ColourAid()) {
+        tint = colour ? kAidBrownTint : kAidGreenTint;
+        // Without its striped picture the green sweet is still round, told apart by its tint.
+        if (!colour && g->textures[kStripedRockTexture].texture != nullptr) picture = kStripedRockTexture;
+    }
+    // The shadow is the same with the aid or without it: only the sweet itself changes.
     g->DrawQuad(colour ? 0xFF402000 : 0xFF204000, kRockTexture, Trunc(x - 2 * w), Trunc(y - 2 * h), qw, qh,
                 0, 0, 0, scale, 1.0);
-    g->DrawQuad(colour ? 0xFF804000 : 0xFF408000, kRockTexture, Trunc(x - 2 * w - 2), Trunc(y - 2 * h - 2),
-                qw, qh, 0, 0, 0, scale, 1.0);
+    g->DrawQuad(tint, picture, Trunc(x - 2 * w - 2), Trunc(y - 2 * h - 2), qw, qh, 0, 0, 0, scale, 1.0);
 }
 
 bool Cchoco::receive(Clife* sender, const char* text) {

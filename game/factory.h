@@ -47,3 +47,8 @@ public:
 };
 
 constexpr int kChocoSlots = 32;
+
+class Cdraw;
+// A sweet of the kind `colour` (true brown) at (x, y), w x h, `count` frames grown, as the game
+// draws it (with the colour aid when that is on); for the page's legend too.
+void DrawSweet(Cdraw& draw, bool colour, double x, double y, double w, double h, int32_t count);

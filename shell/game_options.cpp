@@ -4,7 +4,7 @@
 
 const char* const kGameUsage =
     "usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE]\n"
-    "               [--log FILE] [FILE]\n"
+    "               [--log FILE] [--colour-aid] [FILE]\n"
     "       perumia --help\n";
 
 bool ParseGameArgs(int argc, const char* const* argv, bool takesLog, GameOptions& options, std::string& error) {
@@ -14,6 +14,10 @@ bool ParseGameArgs(int argc, const char* const* argv, bool takesLog, GameOptions
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             return true;
+        }
+        if (arg == "--colour-aid") {
+            options.colourAid = true;
+            continue;
         }
         const bool cut = arg == "--replay-cut";
         // clang-format off

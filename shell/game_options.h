@@ -1,7 +1,7 @@
 // The game's own command line, in its window and in the browser: perumia [--record FILE]
-// [--replay FILE | --replay-cut FILE] [--log FILE] [FILE]. An argument that is none of its
-// options is handed to the game, which takes it as a dropped file; one that starts with "--"
-// and is none of them is refused.
+// [--replay FILE | --replay-cut FILE] [--log FILE] [--colour-aid] [FILE]. An argument that is
+// none of its options is handed to the game, which takes it as a dropped file; one that starts
+// with "--" and is none of them is refused.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ struct GameOptions {
     bool replayCut = false;  // the replay may be cut short: played to its last whole frame
     std::string logPath;
     bool help = false;                  // --help or -h: the usage, and no game
+    bool colourAid = false;             // the sweets drawn with the colour aid (game/colour_aid.h)
     std::vector<const char*> gameArgs;  // the program name first
 };
 

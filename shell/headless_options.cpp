@@ -6,6 +6,7 @@ const char* const kHeadlessUsage =
     "usage: perumia-headless [--frames N] [--start-ms T] [--script FILE] [--log FILE]\n"
     "                        [--shot N:FILE.png]... [--audio FILE.wav] [--work-ms W]\n"
     "                        [--record FILE] [--replay FILE | --replay-cut FILE]\n"
+    "                        [--colour-aid]\n"
     "  N from 1 to 2147483647, T from 0 to 4294967295, W from 0 to 100000: plain decimal\n";
 
 namespace {
@@ -36,6 +37,10 @@ bool TakesValue(const std::string& arg) {
 bool ParseHeadlessArgs(int argc, const char* const* argv, HeadlessOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--colour-aid") {
+            options.colourAid = true;
+            continue;
+        }
         if (!TakesValue(arg)) {
             error = "unknown option " + platform::Quoted(arg);
             return false;

@@ -20,6 +20,7 @@ struct HeadlessOptions {
     std::string replayPath;  // a replay file to run instead of a script
     bool replayCut = false;  // the replay may be cut short: played to its last whole frame
     std::vector<std::pair<int, std::string>> shots;  // frame, PNG path
+    bool colourAid = false;  // the sweets drawn with the colour aid
     // Where the game finds its data/: the runner's own folder, or the current one when empty.
     std::string gameFolder = platform::ExecutableFolder();
 };

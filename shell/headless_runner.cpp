@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/colour_aid.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"
 #include "platform/picture.h"
@@ -77,7 +78,9 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     const char* const argv[] = {"perumia"};
     EndWholeIfStopped(&session, &log);
+    SetColourAid(options.colourAid);
     int code = RunProgram(1, argv, options.gameFolder, &log, openOutputs);
+    SetColourAid(false);
     if (!session.Finish()) {
         code = code ? code : 1;
     }

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "game/boot.h"
+#include "game/colour_aid.h"
 #include "platform/end_signals.h"
 #include "platform/file.h"
 #include "platform/platform.h"
@@ -107,8 +108,10 @@ int RunGame(const GameOptions& options, platform::Backend& backend, const std::s
         }
         return true;
     };
+    SetColourAid(options.colourAid);
     int code = RunProgram(static_cast<int>(options.gameArgs.size()), options.gameArgs.data(), workingFolder, &log,
                           openOutputs);
+    SetColourAid(false);
     if (!session.Finish() && code == 0) code = 1;
     if (!log.Close() && code == 0) code = 1;
     EndWholeIfStopped(nullptr, nullptr);

@@ -1,7 +1,8 @@
 // The game in a web page. The page loads this program afresh for every game it plays and starts
 // main at once, with the game's own options (--record FILE to record the game, for the page to
 // offer when it ends); the first game waits in its single-instance check for the player's
-// click, tap or key press (the gesture that lets the page play sound). The data files are
+// click, tap or key press (the gesture that lets the page play sound); --colour-aid when the
+// page's toggle is on, which may also be pressed while the game waits for that gesture. The data files are
 // already in the virtual file system, under data/ beside the program as on the desktop.
 #include <emscripten.h>
 
@@ -9,12 +10,14 @@
 #include <string>
 
 #include "app/app.h"
+#include "game/colour_aid.h"
 #include "input/input.h"
 #include "platform/keys.h"
 #include "platform/shift_jis.h"
 #include "platform/web/web_backend.h"
 #include "shell/game_options.h"
 #include "shell/program.h"
+#include "shell/sweet_picture.h"
 
 EM_JS(void, web_game_ended, (int code), { Module.gameEnded(code); });
 
@@ -85,6 +88,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_legend() {
     }
     return legend.c_str();
 }
+
+// A sweet for the legend as the game draws it (brown or green, with the colour aid or without),
+// kSweetPictureSide pixels square in RGBA bytes, the black around it clear, for the page;
+// made before the game starts, with a device of its own. Null when it cannot be drawn.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_sweet_picture(int brown, int colourAid) {
+    static uint32_t argb[kSweetPictureSide * kSweetPictureSide];
+    static uint8_t rgba[sizeof argb];
+    if (!DrawSweetPicture(brown != 0, colourAid != 0, argb)) return nullptr;
+    for (size_t i = 0; i < sizeof argb / sizeof argb[0]; ++i) {
+        rgba[4 * i] = uint8_t(argb[i] >> 16);
+        rgba[4 * i + 1] = uint8_t(argb[i] >> 8);
+        rgba[4 * i + 2] = uint8_t(argb[i]);
+        rgba[4 * i + 3] = (argb[i] & 0xFFFFFF) != 0 ? 0xFF : 0;  // the frame's black shows the page
+    }
+    return rgba;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int web_sweet_picture_side() { return kSweetPictureSide; }
+
+// The page's colour-aid toggle, pressed while the game waits to start: from the next frame on.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_set_colour_aid(int on) { SetColourAid(on != 0); }
 
 int main(int argc, char** argv) {
     GameOptions options;

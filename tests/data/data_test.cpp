@@ -124,6 +124,35 @@ TEST(Sweet, RoundLightGreyWithTransparentCorners) {
     EXPECT_EQ(Pixel(sweet, 100, 100) >> 24, 255u);
 }
 
+// The colour aid's green sweet: the same ball, with dark stripes clear of its middle.
+TEST(Sweet, TheStripedOneIsTheSameBallWithDarkStripes) {
+    const platform::Image plain = Load(DataDir() / "rock.bmp");
+    const platform::Image striped = Load(DataDir() / "rock_striped.bmp");
+    ASSERT_EQ(striped.width, plain.width);
+    ASSERT_EQ(striped.height, plain.height);
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < plain.height; ++y) {
+        for (int x = 0; x < plain.width; ++x) {
+            const uint32_t p = Pixel(plain, x, y), s = Pixel(striped, x, y);
+            ASSERT_EQ(s >> 24, p >> 24) << x << "," << y;  // the same outline, so the same shadow
+            ASSERT_EQ((s >> 16) & 0xFF, s & 0xFF) << x << "," << y;  // grey, for the tint
+            darker += (s & 0xFF) + 0x30 < (p & 0xFF);
+            lighter += (s & 0xFF) > (p & 0xFF);
+        }
+    }
+    EXPECT_EQ(lighter, 0);
+    EXPECT_GT(darker, 1500);  // four stripes, a fifth of the ball or so
+    EXPECT_EQ(Pixel(striped, 64, 64), Pixel(plain, 64, 64));
+    // Across the middle row: outside or light, a stripe, light, a stripe, the light middle, and
+    // so on to the other side.
+    std::string row;
+    for (int x = 0; x < 128; ++x) {
+        const char c = (Pixel(striped, x, 64) & 0xFF) + 0x30 < (Pixel(plain, x, 64) & 0xFF) ? '#' : '.';
+        if (row.empty() || row.back() != c) row += c;
+    }
+    EXPECT_EQ(row, ".#.#.#.#.");
+}
+
 TEST(Smoke, SixteenFramesThatLoop) {
     std::vector<platform::Image> frames;
     for (int n = 1; n <= 16; ++n) {
@@ -409,6 +438,6 @@ TEST(Generator, SameBytesOnEveryRun) {
         }
         ++files;
     }
-    EXPECT_EQ(files, 8 + 16 + 1);
+    EXPECT_EQ(files, 9 + 16 + 1);
     fs::remove_all(root);
 }

@@ -30,7 +30,7 @@ for command in perumia perumia-headless; do
 done
 [ "$(readlink "$root/usr/lib/games/perumia/data")" = "../../../share/games/perumia" ] ||
     fail "the executables' data/ is not a link to /usr/share/games/perumia"
-for f in chara.bmp rock.bmp bgm.ogg change.wav hit.wav commons/diktochar.txt backmovie/smoke_0016.bmp; do
+for f in chara.bmp rock.bmp rock_striped.bmp bgm.ogg change.wav hit.wav commons/diktochar.txt backmovie/smoke_0016.bmp; do
     [ -f "$root/usr/lib/games/perumia/data/$f" ] || fail "data/$f is not found through the link"
 done
 # Architecture-independent files only under /usr/share, the executables only in /usr/lib/games.

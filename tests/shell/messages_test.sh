@@ -29,7 +29,7 @@ noscreen=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="
 # name % exit code % lines on stderr % what they say (grep -E) % the command
 cases=(
     "broken sound%0%1%^perumia: cannot load the sound .*data/hit.wav \(not a sound the game reads%$work/game/perumia-headless --frames 5"
-    "no data folder%0%22%^perumia: cannot load the (sound|picture|key names) .*\((missing|missing, as is .*)\); the game goes on without it$%$work/nodata/perumia-headless --frames 5"
+    "no data folder%0%23%^perumia: cannot load the (sound|picture|key names) .*\((missing|missing, as is .*)\); the game goes on without it$%$work/nodata/perumia-headless --frames 5"
     "no such sound driver%0%1%^perumia: no sound: the sound driver nosuch did not start%${window[*]} SDL_AUDIODRIVER=nosuch $build/perumia --replay $work/short.replay"
     "no sound card%0%1%^perumia: no sound: the sound device did not open \(driver alsa: .*\); the game plays silent$%${nosound[*]} $build/perumia --replay $work/short.replay"
     "a 10 MB field%2%1%^.{20,200}$%$build/perumia-headless --replay $work/huge.replay"

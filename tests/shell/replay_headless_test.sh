@@ -40,6 +40,35 @@ pads="$(grep -no ' P[^ ]*' "$work/pad.replay" | tr -d ' ' | tr '\n' ' ')"
 "$headless" --replay "$work/pad.replay" --log "$work/pad.again.jsonl" || fail "pad: replay run"
 cmp "$work/pad.jsonl" "$work/pad.again.jsonl" || fail "pad: the replay's log differs"
 
+# The colour aid changes drawing alone. With it every golden game plays to its checked-in log,
+# a scripted game's recording is the very file recorded without it, a recording made with it
+# replays without it to the same log and the plain frames, and the frames with it differ.
+while read -r name start frames; do
+    "$headless" --colour-aid --start-ms "$start" --frames "$frames" --script "$golden/$name.script" \
+        --record "$work/$name.aid.replay" --log "$work/$name.aid.jsonl" || fail "$name: run with the colour aid"
+    cmp -s "$work/$name.aid.jsonl" "$golden/$name.jsonl" || fail "$name: the colour aid changed the game"
+done < <(grep -v '^#' "$golden/scripted.txt")
+for replay in "$golden"/*.replay; do
+    name="$(basename "$replay" .replay)"
+    "$headless" --colour-aid --replay "$replay" --log "$work/$name.aid.jsonl" || fail "$name: replay with the colour aid"
+    cmp -s "$work/$name.aid.jsonl" "$golden/$name.jsonl" || fail "$name: the colour aid changed the replayed game"
+done
+for game in "play 1200" "wrap 500"; do
+    read -r name shot <<<"$game"
+    cmp -s "$work/$name.aid.replay" "$work/$name.replay" || fail "$name: the colour aid changed the recording"
+    "$headless" --replay "$work/$name.aid.replay" --log "$work/$name.aid.again.jsonl" --shot "$shot:$work/$name.plain.png" \
+        || fail "$name: replay of the aided game"
+    cmp -s "$work/$name.aid.again.jsonl" "$golden/$name.jsonl" || fail "$name: the aided recording replays another game"
+    cmp -s "$work/$name.plain.png" "$work/$name.png" || fail "$name: the aided recording replays to other frames"
+    "$headless" --colour-aid --replay "$work/$name.replay" --shot "$shot:$work/$name.aided.png" || fail "$name: aided replay"
+    cmp -s "$work/$name.aided.png" "$work/$name.png" && fail "$name: frame $shot looks the same with the colour aid"
+done
+# And in the window (SDL's dummy video driver): the game it records with the aid is the same file.
+SDL_VIDEODRIVER=dummy XDG_RUNTIME_DIR="$work" "$build/perumia" --colour-aid --replay "$work/play.replay" \
+    --record "$work/window.aid.replay" --log "$work/window.aid.jsonl" || fail "the window game with the colour aid"
+cmp -s "$work/window.aid.jsonl" "$golden/play.jsonl" || fail "the window game: the colour aid changed the game"
+cmp -s "$work/window.aid.replay" "$work/play.replay" || fail "the window game: the colour aid changed the recording"
+
 # --frames cuts a replay short: the first lines of the same log.
 "$headless" --replay "$work/play.replay" --frames 100 --log "$work/short.jsonl" || fail "short replay"
 cmp -s "$work/short.jsonl" <(head -99 "$work/play.jsonl") || fail "--frames 100: not the log's first 99 lines"

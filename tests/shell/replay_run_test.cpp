@@ -64,6 +64,16 @@ TEST(GameArgs, TakeTheirOwnOptionsAndHandTheRestToTheGame) {
     EXPECT_EQ(options.replayPath, "b.replay");
     ASSERT_EQ(options.gameArgs.size(), 2u);
     EXPECT_STREQ(options.gameArgs[1], "dropped.txt");
+    EXPECT_FALSE(options.colourAid);
+
+    // --colour-aid takes no value, anywhere on the line, and never reaches the game as a file.
+    const char* aided[] = {"perumia", "--colour-aid", "dropped.txt", "--record", "a.replay"};
+    GameOptions withAid;
+    ASSERT_TRUE(ParseGameArgs(5, aided, false, withAid, error)) << error;
+    EXPECT_TRUE(withAid.colourAid);
+    EXPECT_EQ(withAid.recordPath, "a.replay");
+    ASSERT_EQ(withAid.gameArgs.size(), 2u);
+    EXPECT_STREQ(withAid.gameArgs[1], "dropped.txt");
 
     for (const char* option : {"--record", "--replay", "--log"}) {
         const char* missing[] = {"perumia", option};

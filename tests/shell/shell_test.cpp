@@ -294,6 +294,19 @@ TEST(HeadlessRunner, RejectsBadScriptsAndArguments) {
     }
     const char* missing[] = {"x", "--frames"};
     EXPECT_FALSE(ParseHeadlessArgs(2, missing, options, error));
+
+    // --colour-aid alone takes no value, wherever it stands.
+    for (const auto& args : {std::vector<const char*>{"x", "--colour-aid", "--frames", "5"},
+                             std::vector<const char*>{"x", "--frames", "5", "--colour-aid"}}) {
+        HeadlessOptions parsed;
+        ASSERT_TRUE(ParseHeadlessArgs(int(args.size()), args.data(), parsed, error)) << error;
+        EXPECT_TRUE(parsed.colourAid);
+        EXPECT_EQ(parsed.frames, 5);
+    }
+    HeadlessOptions plain;
+    const char* frames[] = {"x", "--frames", "5"};
+    ASSERT_TRUE(ParseHeadlessArgs(3, frames, plain, error)) << error;
+    EXPECT_FALSE(plain.colourAid);
 }
 
 TEST(HeadlessRunner, ReadsThePadVerb) {

@@ -32,7 +32,7 @@ export PERUMIA_WEB_MODULES="$modules"
 # The page on its own; then embedded in another site's page, on phones by touch, and offline.
 status=0
 node "$here/page_test.mjs" "$site" "$runner" || status=1
-for t in embed touch offline; do
+for t in embed touch offline colour_aid; do
   node "$here/${t}_test.mjs" "$site" "$runner" || status=1
 done
 exit $status

@@ -14,7 +14,7 @@ DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
 export DISPLAY
 run() { bash "$wine_sh" "$prefix" run "$@"; }
 usage="usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE]
-               [--log FILE] [FILE]
+               [--log FILE] [--colour-aid] [FILE]
        perumia --help"
 fonts="$prefix/drive_c/windows/Fonts"
 
@@ -168,7 +168,9 @@ code=$?
 windows_game="Z:$(realpath "$game" | tr / '\\')"
 out="$(script -qec "bash '$wine_sh' '$prefix' run cmd /c '$windows_game' --help" /dev/null </dev/null |
        tr -d '\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
-grep -qxF "$(head -1 <<<"$usage")" <<<"$out" || fail "--help in a console printed '$out'"
+while IFS= read -r line; do
+    grep -qxF -- "$line" <<<"$out" || fail "--help in a console printed '$out'"
+done <<<"$usage"
 err="$(run "$game" --record 2>&1 >/dev/null </dev/null | tr -d '\r')"
 [ "$err" = "perumia: --record needs a file (perumia --help says the options)" ] || fail "a command-line fault said '$err'"
 

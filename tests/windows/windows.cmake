@@ -58,6 +58,11 @@ add_test(NAME wine_runner_plays_as_linux
                  "the Windows runner" same)
 set_tests_properties(wine_runner_plays_as_linux PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
 
+# The colour aid draws in the Windows runner as in the Linux one.
+add_test(NAME wine_colour_aid
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/colour_aid_test.sh ${wine_runner} ${PERUMIA_LINUX_RUNNER})
+set_tests_properties(wine_colour_aid PROPERTIES FIXTURES_REQUIRED wine)
+
 # The programs as the zip holds them: window and console programs that need no DLL but
 # Windows' own, and the zip unpacked into a Japanese folder plays a golden game.
 add_test(NAME wine_zip

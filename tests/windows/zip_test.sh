@@ -18,7 +18,7 @@ mkdir -p "$folder"
 (cd "$folder" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
 game="$folder/perumia"
 
-for file in perumia.exe perumia-headless.exe README.txt THIRD-PARTY-NOTICES.txt data/bgm.ogg data/change.wav data/hit.wav data/chara.bmp data/rock.bmp \
+for file in perumia.exe perumia-headless.exe README.txt THIRD-PARTY-NOTICES.txt data/bgm.ogg data/change.wav data/hit.wav data/chara.bmp data/rock.bmp data/rock_striped.bmp \
     data/backmovie/smoke_0001.bmp data/backmovie/smoke_0016.bmp data/commons/diktochar.txt \
     data/fonts/DejaVuSansMono.ttf data/fonts/DejaVuSansMono-licence.txt; do
     [ -f "$game/$file" ] || fail "the zip has no perumia/$file"

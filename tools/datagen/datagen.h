@@ -55,6 +55,8 @@ Bytes EncodeSvg(const Picture& picture);
 
 Picture DrawChara();
 Picture DrawRock();
+// The sweet with the stripes of the colour aid (perumia --colour-aid).
+Picture DrawStripedRock();
 Picture DrawSmoke(int frame);  // frame 1 to 16
 IndexedPicture DrawIcon();
 // The icon in colour; palette index 0 (the corners) is transparent.

@@ -28,6 +28,7 @@ void MakeData(const fs::path& dir) {
     using namespace datagen;
     WriteFile(dir / "chara.bmp", EncodeBmp24(DrawChara()));
     WriteFile(dir / "rock.bmp", EncodeBmp32(DrawRock()));
+    WriteFile(dir / "rock_striped.bmp", EncodeBmp32(DrawStripedRock()));
     for (int n = 1; n <= 16; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "smoke_%04d.bmp", n);

@@ -197,9 +197,12 @@ Picture DrawChara() {
     return sheet;
 }
 
-Picture DrawRock() {
-    // A glossy round bonbon with a drizzle across its top, in near-white greys: the game tints
-    // it brown or green. Outside the ball the alpha is 0; the rim is anti-aliased.
+namespace {
+
+// A glossy round bonbon with a drizzle across its top, in near-white greys: the game tints it
+// brown or green. Outside the ball the alpha is 0; the rim is anti-aliased. Striped, it has
+// four dark stripes from pole to pole, clear of its middle, which tell its kind without colour.
+Picture DrawBonbon(bool striped) {
     constexpr int kSize = 128;
     constexpr double kRadius = 58.0;
     constexpr int kSub = 4;
@@ -226,6 +229,13 @@ Picture DrawRock() {
                         const double d = std::fabs(lat - centre);
                         if (d < 0.09) albedo = 1.0 - 0.1 * (d / 0.09);
                     }
+                    if (striped) {
+                        // Two stripes each side of the middle, where a 32-pixel sweet shows
+                        // them about 3 pixels wide with 3 to 4 pixels between.
+                        for (const double centre : {-1.12, -0.42, 0.42, 1.12}) {
+                            if (std::fabs(lon - centre) < 0.12) albedo = 0.12;
+                        }
+                    }
                     const double diffuse = std::max(0.0, x * lx + y * ly + z * lz);
                     // Half vector between the light and the viewer, for a soft shine.
                     const double hx = lx, hy = ly, hz = lz + 1.0;
@@ -246,6 +256,12 @@ Picture DrawRock() {
     }
     return out;
 }
+
+}  // namespace
+
+Picture DrawRock() { return DrawBonbon(false); }
+
+Picture DrawStripedRock() { return DrawBonbon(true); }
 
 Picture DrawSmoke(int frame) {
     // Frames 1 to 16 are one turn of a loop along the noise's repeating z axis, with a small

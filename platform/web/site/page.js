@@ -2,7 +2,7 @@
 // player's click, tap or key press (the gesture that lets the page play sound), each New game
 // in a fresh copy of the program. Also the page's side of the browser back end: the one copy
 // per site, presenting frames, fullscreen, message boxes, dropped files, the touch controls,
-// the sound's mute; the key legend; and it registers the service worker that keeps the site
+// the sound's mute and the colour aid; the legend of sweets and keys; and it registers the service worker that keeps the site
 // for playing offline.
 'use strict';
 
@@ -22,6 +22,8 @@
   const legend = document.getElementById('legend');
   const toolbar = document.getElementById('toolbar');
   const muteButton = document.getElementById('mute');
+  const colourAidRow = document.getElementById('colour-aid-row');
+  const colourAidButton = document.getElementById('colour-aid');
   const newGameButton = document.getElementById('new-game');
   const fullscreenButton = document.getElementById('fullscreen');
   const keysButton = document.getElementById('keys');
@@ -75,6 +77,11 @@
   const MUTED = 'perumia.muted';
   let muted = false;
   try { muted = window.localStorage.getItem(MUTED) === '1'; } catch (e) {}
+  // The colour aid (the game's --colour-aid: striped green sweets, tints apart in any colour
+  // vision), kept on the device like the mute.
+  const COLOUR_AID = 'perumia.colourAid';
+  let colourAid = false;
+  try { colourAid = window.localStorage.getItem(COLOUR_AID) === '1'; } catch (e) {}
 
   // The game is played (its program runs and reads the keys): before its game over or after.
   const playing = () => perumia.state === 'running' || perumia.state === 'over';
@@ -89,6 +96,7 @@
     soundNote.hidden = true;
     replayLink.hidden = true;
     hint.hidden = true;
+    colourAidRow.hidden = className !== 'ready' && className !== 'ended';
     const offersNewGame = className === 'ended' || className === 'over';
     newGameButton.hidden = !offersNewGame;
     if (offersNewGame) panel.insertBefore(newGameButton, hint);
@@ -207,8 +215,11 @@
       return;
     }
     shade.hidden = true;
+    legendSweets(!screen.hidden && perumia.state !== 'over');
     if (!screen.hidden && perumia.state !== 'over') {
       if (legend.parentNode !== panel) panel.appendChild(legend);
+      // The colour aid's toggle under the sweets it changes.
+      if (legend.nextSibling !== colourAidRow) panel.insertBefore(colourAidRow, legend.nextSibling);
       perumia.legendLayout = 'screen';
       legend.hidden = false;
       return;
@@ -560,6 +571,51 @@
     M._free(size);
   }
 
+  // The two kinds of sweet for the legend, as the game draws them, without the colour aid and
+  // with it: drawn once, by the first copy of the program before its game starts.
+  const SWEETS = ['legend.green', 'legend.brown'];
+  let sweetPictures = null;
+
+  function drawSweetPictures(M) {
+    if (sweetPictures || !M._web_sweet_picture) return;
+    const side = M._web_sweet_picture_side();
+    sweetPictures = [0, 1].map((aid) => SWEETS.map((name, brown) => {
+      const pixels = M._web_sweet_picture(brown, aid);
+      return pixels ? new ImageData(new Uint8ClampedArray(M.HEAPU8.slice(pixels, pixels + side * side * 4)), side) : null;
+    }));
+    showSweets();
+  }
+
+  // The sweets' rows of the legend, as pictures (the game's canvas is the page's only one).
+  const sweetRows = SWEETS.map((name) => {
+    const item = document.createElement('li');
+    item.className = 'sweet';
+    item.appendChild(Object.assign(document.createElement('img'), { alt: '' }));
+    item.appendChild(document.createTextNode(t(name)));
+    return item;
+  });
+
+  function showSweets() {
+    if (!sweetPictures) return;
+    sweetRows.forEach((item, kind) => {
+      const picture = sweetPictures[colourAid ? 1 : 0][kind];
+      if (!picture) return;
+      const c = Object.assign(document.createElement('canvas'), { width: picture.width, height: picture.height });
+      c.getContext('2d').putImageData(picture, 0, 0);
+      item.firstChild.src = c.toDataURL('image/png');
+    });
+  }
+
+  // The sweets head the legend on the screens before and after a game, where it has the room;
+  // beside a game, and over it, the keys alone.
+  function legendSweets(shown) {
+    if (!sweetPictures || !legend.firstChild) return;
+    sweetRows.forEach((item, kind) => {
+      if (shown && item.parentNode !== legend) legend.insertBefore(item, legend.children[kind]);
+      if (!shown && item.parentNode === legend) item.remove();
+    });
+  }
+
   // The legend, from the rows the game gives: its keys by the names of its own key-name table,
   // or on a touch screen the control that plays as them.
   function makeLegend(text) {
@@ -741,8 +797,9 @@
       return;
     }
     window.Module = M;
+    drawSweetPictures(M);
     if (!legend.firstChild) makeLegend(M.UTF8ToString(M._web_key_legend()));
-    M.callMain(recording ? ['--record', RECORDING] : []);
+    M.callMain([...(recording ? ['--record', RECORDING] : []), ...(colourAid ? ['--colour-aid'] : [])]);
   }
 
   // New game: the running game ends as closing the window ends it, and a new one starts in its
@@ -756,6 +813,17 @@
       perumia.state = 'starting';
       startGame();
     }
+  }
+
+  // Before a game (the one waiting for the click takes it at once), or between games.
+  function setColourAid(on) {
+    colourAid = on;
+    colourAidButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    colourAidButton.lastChild.textContent = t(on ? 'colour-aid-on' : 'colour-aid-off');
+    try { window.localStorage.setItem(COLOUR_AID, on ? '1' : '0'); } catch (e) {}
+    showSweets();
+    const M = window.Module;
+    if (M && M._web_set_colour_aid) M._web_set_colour_aid(on ? 1 : 0);
   }
 
   function setMuted(on) {
@@ -879,6 +947,9 @@
     if (perumia.state === 'over' && !isControl(event.target)) newGame();
   });
   setMuted(muted);
+  setColourAid(colourAid);
+  colourAidButton.addEventListener('click', () => setColourAid(!colourAid));
+  colourAidButton.addEventListener('pointerdown', (event) => event.stopPropagation());
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
     event.preventDefault();
