@@ -2,9 +2,13 @@
 # WebAssembly, with the kernels of its own SIMD, held to the general path pixel for pixel as the
 # native build holds its SSE2 and AVX2 kernels. GoogleTest is built from the sources Debian's
 # libgtest-dev installs; the native build's ctest runs the program on node (web_device_kernels).
+set(PERUMIA_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's sources, as libgtest-dev installs them")
+if(NOT EXISTS ${PERUMIA_GTEST_SOURCES}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's sources not found in ${PERUMIA_GTEST_SOURCES}: install libgtest-dev (scripts/setup.sh does)")
+endif()
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(${PERUMIA_GTEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_executable(test_web_device
   ${CMAKE_SOURCE_DIR}/tests/graphics/quad_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/graphics/clear_test.cpp
