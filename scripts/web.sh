@@ -36,7 +36,7 @@ prefix="$(bash scripts/source-libs.sh web "$out" | tail -1)"
 # Only the libraries built for the web: pkg-config must not offer the machine's own.
 
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
-  -DPERUMIA_TESTS=OFF -DPERUMIA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH="$prefix" \
+  -DPERUMIA_TESTS=OFF -DPERUMIA_WEB_DEVICE_TESTS=ON -DPERUMIA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DPERUMIA_HOST_DATAGEN="$PWD/$out/host/tools/datagen/perumia-datagen" >/dev/null
 cmake --build "$out" -j "$jobs"
 bash scripts/web-site.sh "$out" >/dev/null
