@@ -130,6 +130,14 @@ export function browserSuite(file, { runner = false, host = (siteDir) => siteDir
     },
     // A tab of the suite's browser, recording its errors (see openTab).
     tab: () => openTab(suite.browser),
+    // Loads the site in `page` and starts a game with a click at (x, y): back once it has drawn
+    // its third frame.
+    async startGame(page, x, y) {
+      await page.goto(suite.url);
+      await waitState(page, 'ready');
+      await page.mouse.click(x, y);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    },
     nativeStartFrame: () => nativeStartFrame(nativeRunner),
   };
   before(async () => {

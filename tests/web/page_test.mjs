@@ -474,10 +474,7 @@ describe('the game in the page', { concurrency: false }, () => {
 describe('one copy of the game per site', { concurrency: false }, () => {
   test('a second tab says so at once, in the game\'s words drawn by the packed face, and starts by itself when the first tab closes', async () => {
     const first = await site.tab();
-    await first.goto(site.url);
-    await waitState(first, 'ready');
-    await first.mouse.click(400, 300);
-    await first.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(first, 400, 300);
 
     const second = await site.tab();
     await second.goto(site.url);
@@ -506,10 +503,7 @@ describe('one copy of the game per site', { concurrency: false }, () => {
     await second.keyboard.press('Escape');
     await waitState(second, 'ended');
     const third = await site.tab();
-    await third.goto(site.url);
-    await waitState(third, 'ready');
-    await third.mouse.click(400, 300);
-    await third.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(third, 400, 300);
 
     // New game in the tab whose game ended, while the third plays: it says so, and waits.
     await second.bringToFront();
@@ -562,10 +556,7 @@ describe('below the picture\'s own size', { concurrency: false }, () => {
   test('at 500 × 400 the picture is smoothed, and its counters read as a smooth downscale of the frame', async () => {
     const page = await site.tab();
     await page.setViewport({ width: 500, height: 400 });
-    await page.goto(site.url);
-    await waitState(page, 'ready');
-    await page.mouse.click(250, 200);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(page, 250, 200);
     const placed = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       const r = c.getBoundingClientRect();
@@ -629,10 +620,7 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
       const page = await site.tab();
       await page.evaluateOnNewDocument(screen.defineVisible);
       await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
-      await page.goto(site.url);
-      await waitState(page, 'ready');
-      await page.mouse.click(w / 4, h / 2);
-      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await site.startGame(page, w / 4, h / 2);
       await sleep(300);
       let s = await page.evaluate(toolState);
       assert.equal(s.layout === 'over', fades, JSON.stringify(s));
@@ -689,10 +677,7 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
     const page = await site.tab();
     await page.evaluateOnNewDocument(screen.defineVisible);
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(site.url);
-    await waitState(page, 'ready');
-    await page.mouse.click(400, 300);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(page, 400, 300);
     await sleep(2600);
     const s = await page.evaluate(toolState);
     assert.deepEqual([s.layout, s.opacity, s.legendLayout, s.legend, s.keys], ['top', 1, 'below', true, false], JSON.stringify(s));
