@@ -419,11 +419,8 @@ describe('without a touch screen', { concurrency: false }, () => {
   test('a desktop shows no touch controls', async () => {
     const page = await site.tab();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(site.url);
-    await waitState(page, 'ready');
+    await site.startGame(page, 400, 300);
     assert.equal(await page.evaluate(() => navigator.maxTouchPoints), 0);
-    await page.mouse.click(400, 300);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
     const l = await page.evaluate(layout);
     assert.equal(l.stick, null);
     assert.equal(l.z, null);
