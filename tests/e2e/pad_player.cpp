@@ -17,6 +17,7 @@
 #endif
 #include "shell/game_options.h"
 #include "shell/program.h"
+#include "support/virtual_pad.h"
 
 namespace {
 
@@ -63,14 +64,7 @@ public:
 private:
     // SDL is up by the first frame; the back end picks the pad up from its events.
     void Plug() {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "pad player";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        const int index = testpad::AttachVirtualPad("pad player");
         if (index < 0) {
             std::fprintf(stderr, "pad_player: no virtual pad: %s\n", SDL_GetError());
             return;

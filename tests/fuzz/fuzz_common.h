@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a check that stops the run, and the per-process file
-// the path-taking readers are given.
+// Shared pieces of the fuzz targets: a check that stops the run, the per-process file the
+// path-taking readers are given, and the check of a text reader's "line L: " faults.
 #pragma once
 
 #include <unistd.h>
@@ -39,6 +39,26 @@ inline const char* WriteInput(const uint8_t* data, size_t size, const char* suff
     FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
     FUZZ_CHECK(std::fclose(file) == 0);
     return path.c_str();
+}
+
+// The lines of `text` a reader may name: every line a newline ends, and a last one without.
+// An empty text still has line 1, where a reader says that it is empty.
+inline uint64_t LinesOf(const std::string& text) {
+    uint64_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    if (text.empty() || text.back() != '\n') ++lines;
+    return lines;
+}
+
+// A text reader's fault reads `head`, a line number L of `text`, then ": " and the reason.
+inline void CheckNamesLine(const std::string& error, const std::string& head, const std::string& text) {
+    FUZZ_CHECK(error.compare(0, head.size(), head) == 0);
+    size_t end = head.size();
+    uint64_t line = 0;
+    while (end < error.size() && error[end] >= '0' && error[end] <= '9' && line < 1u << 30)
+        line = line * 10 + uint64_t(error[end++] - '0');
+    FUZZ_CHECK(end > head.size() && error.compare(end, 2, ": ") == 0);
+    FUZZ_CHECK(line >= 1 && line <= LinesOf(text));
 }
 
 }  // namespace fuzz

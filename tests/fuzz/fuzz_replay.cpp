@@ -68,17 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::Replay replay;
     std::string error;
     if (!platform::ParseReplay(text, replay, error)) {
-        const std::string head = "line ";
-        FUZZ_CHECK(error.compare(0, head.size(), head) == 0);
-        size_t end = head.size();
-        uint64_t line = 0;
-        while (end < error.size() && error[end] >= '0' && error[end] <= '9' && line < 1u << 30)
-            line = line * 10 + uint64_t(error[end++] - '0');
-        FUZZ_CHECK(end > head.size() && error.compare(end, 2, ": ") == 0);
-        size_t lines = 0;
-        for (char c : text) lines += c == '\n';
-        if (text.empty() || text.back() != '\n') ++lines;
-        FUZZ_CHECK(line >= 1 && line <= lines);
+        fuzz::CheckNamesLine(error, "line ", text);
         return 0;
     }
     FUZZ_CHECK(replay.frames >= 0 && replay.endLine == uint32_t(replay.frames) + 3);

@@ -54,17 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<platform::ScriptEvent> events;
     std::string error;
     if (!ParseScript(text, events, error)) {
-        const std::string head = "script line ";
-        FUZZ_CHECK(error.compare(0, head.size(), head) == 0);
-        size_t end = head.size();
-        uint64_t line = 0;
-        while (end < error.size() && error[end] >= '0' && error[end] <= '9' && line < 1u << 30)
-            line = line * 10 + uint64_t(error[end++] - '0');
-        FUZZ_CHECK(end > head.size() && error.compare(end, 2, ": ") == 0);
-        size_t lines = 0;
-        for (char c : text) lines += c == '\n';
-        if (!text.empty() && text.back() != '\n') ++lines;
-        FUZZ_CHECK(line >= 1 && line <= lines);
+        // Only a word can be refused: a script of blank lines, or of none, has no events.
+        FUZZ_CHECK(text.find_first_not_of(" \t\r\n") != std::string::npos);
+        fuzz::CheckNamesLine(error, "script line ", text);
         return 0;
     }
     FUZZ_CHECK(error.empty());

@@ -649,15 +649,20 @@ TEST(Stage, BannerJittersWithinTwoPixels) {
         seenX[x + 2] = seenY[y - 206] = true;
     }
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(seenX[i] && seenY[i]) << i;
-    // y takes the first draw, x the second.
+    // The first four positions from seed 7, as the game gave them once: its noise draws 19564,
+    // 9806, 10868, 22674, 32531, 3365, 32034, 31790 there, y taking the first of each two and x
+    // the second. Another order of the draws, or another way to bring them into range, moves
+    // the second position at least.
+    const struct {
+        int x, y;
+    } seven[] = {{0, 208}, {0, 210}, {-2, 209}, {-1, 208}};
     g_noise.Seed(7);
-    int first = ((g_noise.Next() >> 4) % 5) + 206;
-    int second = ((g_noise.Next() >> 4) % 5) - 2;
-    g_noise.Seed(7);
-    int x, y;
-    BannerPosition(&x, &y);
-    EXPECT_EQ(y, first);
-    EXPECT_EQ(x, second);
+    for (int i = 0; i < 4; ++i) {
+        int x = 99, y = 99;
+        BannerPosition(&x, &y);
+        EXPECT_EQ(x, seven[i].x) << "position " << i;
+        EXPECT_EQ(y, seven[i].y) << "position " << i;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
+#include "support/key_state.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using key::kRight;
 using key::kUp;
 using key::kZ;
 using platform::PadState;
-
-std::vector<uint8_t> Down(const uint8_t keys[256]) {
-    std::vector<uint8_t> down;
-    for (int k = 0; k < 256; ++k) {
-        if (keys[k] & 0x80) down.push_back(static_cast<uint8_t>(k));
-    }
-    return down;
-}
+using testkeys::Down;
 
 TEST(MergePadKeys, DpadStickAndSouthButtonPressTheGamesKeys) {
     auto pad = [](bool up, bool down, bool left, bool right, bool south, int x, int y) {

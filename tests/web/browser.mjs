@@ -3,8 +3,11 @@ import { execFileSync } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, dirname, join } from 'node:path';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+
+import { serve } from '../../scripts/static-server.mjs';
 
 // puppeteer-core as `npm ci` installed it from the lock file: in PERUMIA_WEB_MODULES (a folder
 // of the build, see run.sh), or beside this file.
@@ -89,4 +92,63 @@ export function nativeStartFrame(nativeRunner) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// What every browser test file starts with: SITE_DIR (and NATIVE_HEADLESS_RUNNER where `runner`
+// is set) from the command line; before the file's tests, the site served on a free 127.0.0.1
+// port and one chromium; after them, both closed. `host(siteDir)` may name another folder to
+// serve (made before the host starts); `setUp(suite)` does the file's own set-up once both are
+// up (a file's own top-level `before` would run beside this one, not after it); `stopHost()`
+// takes the host away, closing its open connections, and `startHost()` brings it back on the
+// same port.
+export function browserSuite(file, { runner = false, host = (siteDir) => siteDir, setUp = async () => {} } = {}) {
+  const [siteArg, nativeRunner] = process.argv.slice(2);
+  if (!siteArg || (runner && !nativeRunner)) {
+    console.error(`usage: node ${file} SITE_DIR${runner ? ' NATIVE_HEADLESS_RUNNER' : ''}`);
+    process.exit(2);
+  }
+  let hosted;
+  let port = 0;
+  const suite = {
+    siteDir: resolve(siteArg),
+    nativeRunner,
+    // Screenshots of each stage, to look at.
+    shots: process.env.PERUMIA_WEB_SHOTS || tmpdir(),
+    server: null,
+    url: null,
+    browser: null,
+    async startHost() {
+      suite.server = await serve(hosted, port);
+      port = suite.server.address().port;
+      suite.url = `http://127.0.0.1:${port}/`;
+    },
+    async stopHost() {
+      const { server } = suite;
+      suite.server = null;
+      server.closeAllConnections();
+      await new Promise((done) => server.close(done));
+    },
+    // A tab of the suite's browser, recording its errors (see openTab).
+    tab: () => openTab(suite.browser),
+    // Loads the site in `page` and starts a game with a click at (x, y): back once it has drawn
+    // its third frame.
+    async startGame(page, x, y) {
+      await page.goto(suite.url);
+      await waitState(page, 'ready');
+      await page.mouse.click(x, y);
+      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    },
+    nativeStartFrame: () => nativeStartFrame(nativeRunner),
+  };
+  before(async () => {
+    hosted = host(suite.siteDir);
+    await suite.startHost();
+    suite.browser = await launch();
+    await setUp(suite);
+  });
+  after(async () => {
+    if (suite.browser) await suite.browser.close();
+    if (suite.server) suite.server.close();
+  });
+  return suite;
 }

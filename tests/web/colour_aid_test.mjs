@@ -8,18 +8,13 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launch, openTab, waitState } from './browser.mjs';
-import { serve } from '../../scripts/static-server.mjs';
+import { browserSuite, waitState } from './browser.mjs';
 import * as screen from './screen.mjs';
 
-const [siteDir, nativeRunner] = process.argv.slice(2);
-if (!siteDir || !nativeRunner) {
-  console.error('usage: node colour_aid_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER');
-  process.exit(2);
-}
-const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
+const site = browserSuite('colour_aid_test.mjs', { runner: true });
+const { nativeRunner, shots } = site;
 
 // Frame 458 from 1000 ms with no input, by the desktop's runner, with the aid or without: the
 // PNG (base64) and the sweets on it (a green one and a brown one) from the game's log.
@@ -106,28 +101,14 @@ async function legendPictures() {
 const pressed = () => document.getElementById('colour-aid').getAttribute('aria-pressed');
 const stored = () => window.localStorage.getItem('perumia.colourAid');
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
 
 describe('the colour aid', { concurrency: false }, () => {
   test('is off at first; its toggle is remembered on reload, and the legend shows the sweets as the game draws them', async () => {
     const plainFrame = nativeFrame(false);
     const aidedFrame = nativeFrame(true);
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.evaluateOnNewDocument(screen.defineVisible);
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     assert.equal(await page.evaluate(pressed), 'false');
     assert.equal(await page.evaluate(() => visible(document.getElementById('colour-aid'))), true);

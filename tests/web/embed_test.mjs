@@ -10,16 +10,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, sleep, waitState } from './browser.mjs';
 import { serve } from '../../scripts/static-server.mjs';
+import { browserSuite, sleep, waitState } from './browser.mjs';
 import * as screen from './screen.mjs';
-
-const [siteDir] = process.argv.slice(2);
-if (!siteDir) {
-  console.error('usage: node embed_test.mjs SITE_DIR');
-  process.exit(2);
-}
-const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 
 // A portal's page: text above, the game's frame, a button after it, and far more page below,
 // so that anything that scrolls it shows. It notes every key and every scroll it sees.
@@ -42,16 +35,14 @@ function hostPage(gameUrl, width = 800, height = 600) {
 `;
 }
 
-let gameServer;
 let hostServer;
 let hostDir;
 let gameUrl;
 let hostUrl;
-let browser;
 
-before(async () => {
-  gameServer = await serve(siteDir);
-  gameUrl = `http://127.0.0.1:${gameServer.address().port}/`;
+// The portal, served once the game is.
+async function servePortal({ url }) {
+  gameUrl = url;
   hostDir = mkdtempSync(join(tmpdir(), 'perumia-portal-'));
   writeFileSync(join(hostDir, 'index.html'), hostPage(gameUrl));
   writeFileSync(join(hostDir, 'small.html'), hostPage(gameUrl, 720, 560));
@@ -59,12 +50,12 @@ before(async () => {
   // The host by the name localhost: 127.0.0.1 still, but another site to the browser, which
   // runs the game's frame in a process of its own, as it runs a portal's.
   hostUrl = `http://localhost:${hostServer.address().port}/`;
-  browser = await launch();
-});
+}
+
+const site = browserSuite('embed_test.mjs', { setUp: servePortal });
+const { shots } = site;
 
 after(async () => {
-  if (browser) await browser.close();
-  if (gameServer) gameServer.close();
   if (hostServer) hostServer.close();
   if (hostDir) rmSync(hostDir, { recursive: true, force: true });
 });
@@ -114,7 +105,7 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
   }
 
   before(async () => {
-    page = await openTab(browser);
+    page = await site.tab();
     await page.setViewport({ width: 1000, height: 800 });
   });
 
@@ -250,7 +241,7 @@ describe('the game in a frame of another site\'s page', { concurrency: false }, 
 
 describe('in a frame of 720 × 560', { concurrency: false }, () => {
   test('the buttons over the picture fade after 2 s and come back on a move; H shows the folded legend', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setViewport({ width: 1000, height: 800 });
     await page.goto(`${hostUrl}small.html`);
     const game = await page.waitForFrame((f) => f.url().startsWith(gameUrl));

@@ -13,18 +13,22 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openTab, sleep, waitState } from './browser.mjs';
-import { serve } from '../../scripts/static-server.mjs';
+import { browserSuite, sleep, waitState } from './browser.mjs';
 import * as screen from './screen.mjs';
 
-const [siteArg] = process.argv.slice(2);
-if (!siteArg) {
-  console.error('usage: node offline_test.mjs SITE_DIR');
-  process.exit(2);
-}
-const siteDir = resolve(siteArg);
+let work;
+let hosted;
+// The host serves a copy of the site, on one port throughout, stopped and started again at will.
+const site = browserSuite('offline_test.mjs', {
+  host: (siteDir) => {
+    work = mkdtempSync(join(tmpdir(), 'perumia-offline-'));
+    hosted = join(work, 'host');
+    host(siteDir);
+    return hosted;
+  },
+});
+const { siteDir, shots } = site;
 const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const versionOf = (site) => /data-build="([0-9a-f]+)"/.exec(readFileSync(join(site, 'index.html'), 'utf8'))[1];
@@ -84,24 +88,9 @@ async function waitKept(page, expected, timeout = 60000) {
   assert.deepEqual(kept, expected);
 }
 
-let work;
-let hosted;
-let server;
-let port;
-let url;
-let browser;
-
-// The host: a folder served on one port throughout, stopped and started again at will.
-async function startHost() {
-  server = await serve(hosted, port);
-  port = server.address().port;
-  url = `http://127.0.0.1:${port}/`;
-}
-
 async function stopHost() {
-  server.closeAllConnections();
-  await new Promise((done) => server.close(done));
-  await assert.rejects(fetch(url), 'the host is really gone');
+  await site.stopHost();
+  await assert.rejects(fetch(site.url), 'the host is really gone');
 }
 
 function host(site) {
@@ -123,18 +112,7 @@ function rebuiltSite() {
   return join(build, 'www');
 }
 
-before(async () => {
-  work = mkdtempSync(join(tmpdir(), 'perumia-offline-'));
-  hosted = join(work, 'host');
-  host(siteDir);
-  port = 0;
-  await startHost();
-  browser = await launch();
-});
-
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -143,11 +121,11 @@ describe('the site offline and installed', { concurrency: false }, () => {
   const first = versionOf(siteDir);
 
   before(async () => {
-    page = await openTab(browser);
+    page = await site.tab();
   });
 
   test('the first visit keeps the whole build, in a cache named by its version', async () => {
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     assert.equal(await page.evaluate(() => window.perumia.build), first);
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
@@ -203,7 +181,7 @@ describe('the site offline and installed', { concurrency: false }, () => {
 
   test('offline, the page\'s link opens the notices page, kept with the build', async () => {
     const href = await page.evaluate(() => document.querySelector('#notices a').href);
-    const notices = await browser.newPage();
+    const notices = await site.browser.newPage();
     await notices.setOfflineMode(true);
     const response = await notices.goto(href);
     assert.ok(response.fromServiceWorker(), 'the notices page comes from the kept build');
@@ -218,9 +196,9 @@ describe('the site offline and installed', { concurrency: false }, () => {
     const second = versionOf(rebuilt);
     assert.notEqual(second, first);
     host(rebuilt);
-    await startHost();
+    await site.startHost();
     await page.setOfflineMode(false);
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     assert.deepEqual(await page.evaluate(() => [window.perumia.build, window.perumiaRebuilt]), [second, true]);
     await waitKept(page, expectedKept(rebuilt));

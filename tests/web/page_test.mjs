@@ -5,41 +5,16 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 
-import { launch, nativeStartFrame, openTab, waitState } from './browser.mjs';
-import { serve } from '../../scripts/static-server.mjs';
+import { browserSuite, waitState } from './browser.mjs';
 import * as screen from './screen.mjs';
 
-const [siteDir, nativeRunner] = process.argv.slice(2);
-if (!siteDir || !nativeRunner) {
-  console.error('usage: node page_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER');
-  process.exit(2);
-}
-
-// Screenshots of each stage, to look at.
-const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
+const site = browserSuite('page_test.mjs', { runner: true });
+const { siteDir, shots } = site;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
-
-let server;
-let url;
-let browser;
-
-before(async () => {
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
 
 // What a player's first visit costs: every file of the site, gzipped as a static host sends it.
 const kSiteBudget = 2.5e6;
@@ -78,7 +53,7 @@ describe('the game in the page', { concurrency: false }, () => {
   let startCentre;
 
   before(async () => {
-    page = await openTab(browser);
+    page = await site.tab();
     // Taps the page's sound output where it reaches the speakers, to read its level.
     await page.evaluateOnNewDocument(screen.tapAudioOutput);
     await page.evaluateOnNewDocument(screen.defineVisible);
@@ -89,7 +64,7 @@ describe('the game in the page', { concurrency: false }, () => {
   });
 
   test('the page loads with no console error and waits for a click or a key', async () => {
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     const shown = await page.evaluate(() => ({
       canvases: document.querySelectorAll('canvas').length,
@@ -121,7 +96,7 @@ describe('the game in the page', { concurrency: false }, () => {
     await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
     const firstFrameMs = await page.evaluate(() => window.perumia.firstFrameAt - window.perumia.gestureAt);
     console.log(`# first frame ${firstFrameMs.toFixed(0)} ms after the click`);
-    const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    const compared = await page.evaluate(screen.comparePlayfield, site.nativeStartFrame());
     await page.screenshot({ path: join(shots, 'perumia-web-start.png') });
     for (const [name, result] of Object.entries(compared)) {
       assert.ok(result.ok, `${name}: ${JSON.stringify(result)}`);
@@ -252,8 +227,8 @@ describe('the game in the page', { concurrency: false }, () => {
     const from = await page.evaluate(screen.playerCentre);
     await page.keyboard.down('ArrowDown');
     await sleep(100);
-    const second = await openTab(browser);
-    await second.goto(url);
+    const second = await site.tab();
+    await second.goto(site.url);
     await second.bringToFront();  // the first tab loses the focus with the key still held
     await waitState(second, 'waiting');
     const shown = await second.evaluate(() => ({
@@ -438,7 +413,7 @@ describe('the game in the page', { concurrency: false }, () => {
     await page.keyboard.press('Enter');  // the end screen's New game has the focus
     await waitState(page, 'running');
     await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
-    const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    const compared = await page.evaluate(screen.comparePlayfield, site.nativeStartFrame());
     await page.screenshot({ path: join(shots, 'perumia-web-new-game.png') });
     for (const [name, result] of Object.entries(compared)) {
       assert.ok(result.ok, `${name}: ${JSON.stringify(result)}`);
@@ -459,7 +434,7 @@ describe('the game in the page', { concurrency: false }, () => {
     await waitState(page, 'over', 2000);
     await page.click('#new-game');
     await page.waitForFunction(() => window.perumia.games === 3 && window.perumia.frames >= 3, { timeout: 10000 });
-    const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    const compared = await page.evaluate(screen.comparePlayfield, site.nativeStartFrame());
     for (const [name, result] of Object.entries(compared)) {
       assert.ok(result.ok, `${name}: ${JSON.stringify(result)}`);
     }
@@ -498,14 +473,11 @@ describe('the game in the page', { concurrency: false }, () => {
 
 describe('one copy of the game per site', { concurrency: false }, () => {
   test('a second tab says so at once, in the game\'s words drawn by the packed face, and starts by itself when the first tab closes', async () => {
-    const first = await openTab(browser);
-    await first.goto(url);
-    await waitState(first, 'ready');
-    await first.mouse.click(400, 300);
-    await first.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const first = await site.tab();
+    await site.startGame(first, 400, 300);
 
-    const second = await openTab(browser);
-    await second.goto(url);
+    const second = await site.tab();
+    await second.goto(site.url);
     await waitState(second, 'waiting');  // no click, no key
     await second.evaluate(() => document.fonts.ready);
     const shown = await second.evaluate(() => ({
@@ -523,18 +495,15 @@ describe('one copy of the game per site', { concurrency: false }, () => {
     await waitState(second, 'running');
     await second.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
     assert.equal(await second.evaluate(() => window.perumia.gestureAt), 0, 'started with no gesture');
-    const compared = await second.evaluate(screen.comparePlayfield, nativeFirstFrame());
+    const compared = await second.evaluate(screen.comparePlayfield, site.nativeStartFrame());
     assert.ok(compared.counters.ok && compared['hole 1'].ok, JSON.stringify(compared));
 
     // Its game ended, the tab frees the lock: a third tab is asked to play at once.
     await second.bringToFront();
     await second.keyboard.press('Escape');
     await waitState(second, 'ended');
-    const third = await openTab(browser);
-    await third.goto(url);
-    await waitState(third, 'ready');
-    await third.mouse.click(400, 300);
-    await third.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    const third = await site.tab();
+    await site.startGame(third, 400, 300);
 
     // New game in the tab whose game ended, while the third plays: it says so, and waits.
     await second.bringToFront();
@@ -555,9 +524,9 @@ describe('one copy of the game per site', { concurrency: false }, () => {
 
 describe('the sound\'s mute', { concurrency: false }, () => {
   test('silences the output and is remembered on reload', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.evaluateOnNewDocument(screen.tapAudioOutput);
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     await page.mouse.click(400, 300);
     await waitState(page, 'running');
@@ -585,12 +554,9 @@ describe('the sound\'s mute', { concurrency: false }, () => {
 
 describe('below the picture\'s own size', { concurrency: false }, () => {
   test('at 500 × 400 the picture is smoothed, and its counters read as a smooth downscale of the frame', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setViewport({ width: 500, height: 400 });
-    await page.goto(url);
-    await waitState(page, 'ready');
-    await page.mouse.click(250, 200);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(page, 250, 200);
     const placed = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       const r = c.getBoundingClientRect();
@@ -651,13 +617,10 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
   // and where they have a bar of their own; the legend folded away at all but the last.
   for (const [w, h, ratio, fades] of [[500, 400, 1, true], [640, 480, 1, true], [720, 560, 1, true], [1280, 800, 1.25, false]]) {
     test(`${w} × ${h} at ${ratio}: ${fades ? 'the buttons fade after 2 s, back on a move or Tab; ' : ''}the legend on demand, the game running on`, async () => {
-      const page = await openTab(browser);
+      const page = await site.tab();
       await page.evaluateOnNewDocument(screen.defineVisible);
       await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
-      await page.goto(url);
-      await waitState(page, 'ready');
-      await page.mouse.click(w / 4, h / 2);
-      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+      await site.startGame(page, w / 4, h / 2);
       await sleep(300);
       let s = await page.evaluate(toolState);
       assert.equal(s.layout === 'over', fades, JSON.stringify(s));
@@ -711,13 +674,10 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
   }
 
   test('800 × 600: the legend has its region below the picture; no button for it', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.evaluateOnNewDocument(screen.defineVisible);
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(url);
-    await waitState(page, 'ready');
-    await page.mouse.click(400, 300);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+    await site.startGame(page, 400, 300);
     await sleep(2600);
     const s = await page.evaluate(toolState);
     assert.deepEqual([s.layout, s.opacity, s.legendLayout, s.legend, s.keys], ['top', 1, 'below', true, false], JSON.stringify(s));
@@ -731,12 +691,12 @@ describe('the page\'s buttons and legend where no bar beside the picture holds t
 describe('the page in the player\'s language', { concurrency: false }, () => {
   // A tab whose browser speaks `languages` (its Accept-Language, and so navigator.languages).
   async function tabSpeaking(languages, viewport = { width: 800, height: 600 }) {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.evaluateOnNewDocument(screen.defineVisible);
     const cdp = await page.createCDPSession();
-    await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: languages });
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: await site.browser.userAgent(), acceptLanguage: languages });
     await page.setViewport(viewport);
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     return page;
   }
@@ -788,10 +748,10 @@ describe('the page in the player\'s language', { concurrency: false }, () => {
       assertNoEnglish(await page.evaluate(wordsShown), table, 'running');
       if (!touch) {
         // A second tab, while this one plays: the page's words in Japanese beside the game's.
-        const other = await openTab(browser);
+        const other = await site.tab();
         const cdp = await other.createCDPSession();
-        await cdp.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: 'ja' });
-        await other.goto(url);
+        await cdp.send('Emulation.setUserAgentOverride', { userAgent: await site.browser.userAgent(), acceptLanguage: 'ja' });
+        await other.goto(site.url);
         await waitState(other, 'waiting');
         assert.equal(await other.evaluate(() => document.getElementById('status').textContent), table.ja.waiting);
         assertNoEnglish(await other.evaluate(() => [document.body.innerText]), table, 'second tab');
@@ -846,14 +806,14 @@ describe('the page in the player\'s language', { concurrency: false }, () => {
 
 describe('the page while it loads', { concurrency: false }, () => {
   test('a progress bar fills as the files arrive, and gives way to the call to play', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setBypassServiceWorker(true);  // from the host, not from the copy kept offline
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     // About 2.5 s for the site's 5 MB, so that the bar can be watched on its way.
     await cdp.send('Network.emulateNetworkConditions',
                    { offline: false, latency: 0, downloadThroughput: 2e6, uploadThroughput: -1 });
-    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    await page.goto(site.url, { waitUntil: 'domcontentloaded' });
     const seen = [];
     for (const end = Date.now() + 30000; Date.now() < end;) {
       const now = await page.evaluate(() => ({
@@ -880,9 +840,9 @@ describe('the page while it loads', { concurrency: false }, () => {
 
 describe('the page says clearly what stops it', { concurrency: false }, () => {
   test('a browser without WebAssembly', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'failed');
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     assert.match(status, /no WebAssembly/);
@@ -890,14 +850,14 @@ describe('the page says clearly what stops it', { concurrency: false }, () => {
   });
 
   test('a file that fails to load', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setBypassServiceWorker(true);  // the host's answer, not the copy kept offline
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       if (new URL(request.url()).pathname.endsWith('/perumia.data')) request.respond({ status: 404, body: 'Not found' });
       else request.continue();
     });
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'failed');
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     assert.match(status, /Could not load perumia\.data: the server answered 404/);

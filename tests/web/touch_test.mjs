@@ -11,38 +11,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, nativeStartFrame, openTab, sleep, waitState } from './browser.mjs';
-import { serve } from '../../scripts/static-server.mjs';
+import { browserSuite, sleep, waitState } from './browser.mjs';
 import * as screen from './screen.mjs';
 
-const [siteDir, nativeRunner] = process.argv.slice(2);
-if (!siteDir || !nativeRunner) {
-  console.error('usage: node touch_test.mjs SITE_DIR NATIVE_HEADLESS_RUNNER');
-  process.exit(2);
-}
-const shots = process.env.PERUMIA_WEB_SHOTS || tmpdir();
+const site = browserSuite('touch_test.mjs', { runner: true });
+const { nativeRunner, shots } = site;
 
 const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const TABLET = { width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const SMALL_LANDSCAPE = { width: 667, height: 375, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-const nativeFirstFrame = () => nativeStartFrame(nativeRunner);
-
-let server;
-let url;
-let browser;
-
-before(async () => {
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
 
 // Where the canvas and the controls are on the page, in CSS pixels; null for a hidden control.
 function layout() {
@@ -113,7 +92,7 @@ describe('on a phone, by touch', { concurrency: false }, () => {
   let start;
 
   before(async () => {
-    page = await openTab(browser);
+    page = await site.tab();
     await page.setViewport(PORTRAIT);
   });
 
@@ -122,7 +101,7 @@ describe('on a phone, by touch', { concurrency: false }, () => {
   });
 
   test('a tap starts the game; in portrait the picture fits the width and the controls sit below it', async () => {
-    await page.goto(url);
+    await page.goto(site.url);
     await waitState(page, 'ready');
     assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Tap or press a key to play');
     assert.equal((await page.evaluate(layout)).stick, null, 'no controls before the game runs');
@@ -272,9 +251,9 @@ describe('on a phone, by touch', { concurrency: false }, () => {
 
 describe('a game played by touch records and replays like any other', { concurrency: false }, () => {
   test('recorded in the page (?record), the desktop\'s headless runner replays it to the same play', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setViewport(PORTRAIT);
-    await page.goto(`${url}?record`);
+    await page.goto(`${site.url}?record`);
     await waitState(page, 'ready');
     await page.touchscreen.tap(195, 420);
     await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
@@ -329,19 +308,25 @@ function keptClear(canvas) {
   return { counters: at(0, 0, 124, 48), burner: at(0, 430, 324, 464) };
 }
 
+// A tab at `viewport`, its game started by a tap in the middle and three frames drawn; with the
+// page's layout then.
+async function startByTap(viewport) {
+  const page = await site.tab();
+  await page.setViewport(viewport);
+  await page.goto(site.url);
+  await waitState(page, 'ready');
+  await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+  await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
+  await sleep(100);
+  return { page, l: await page.evaluate(layout) };
+}
+
 describe('where no bar holds the controls, the picture shrinks to leave them one', { concurrency: false }, () => {
   // A tablet, whose picture would fill the screen, and a small phone on its side, whose bars
   // are too narrow for a thumb's stick.
   for (const [name, viewport, mode] of [['tablet', TABLET, 'below'], ['small phone', SMALL_LANDSCAPE, 'beside']]) {
     test(`${name}: no control covers the picture, its counters or its burner; New game is at hand`, async () => {
-      const page = await openTab(browser);
-      await page.setViewport(viewport);
-      await page.goto(url);
-      await waitState(page, 'ready');
-      await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
-      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
-      await sleep(100);
-      const l = await page.evaluate(layout);
+      const { page, l } = await startByTap(viewport);
       await page.screenshot({ path: join(shots, `perumia-web-touch-${name.replace(' ', '-')}.png`) });
       assert.equal(l.mode, mode);
       assert.ok(Math.abs(l.canvas.width / l.canvas.height - 4 / 3) < 0.01, `4:3 kept: ${JSON.stringify(l.canvas)}`);
@@ -362,7 +347,7 @@ describe('where no bar holds the controls, the picture shrinks to leave them one
       const button = l.buttons.find((b) => b.id === 'new-game');
       await page.touchscreen.tap((button.left + button.right) / 2, (button.top + button.bottom) / 2);
       await page.waitForFunction(() => window.perumia.games === 2 && window.perumia.frames >= 3, { timeout: 10000 });
-      const compared = await page.evaluate(screen.comparePlayfield, nativeFirstFrame());
+      const compared = await page.evaluate(screen.comparePlayfield, site.nativeStartFrame());
       assert.ok(compared.counters.ok && compared.player.ok, `a fresh field: ${JSON.stringify(compared)}`);
       assert.deepEqual(page.errors, []);
       await page.close();
@@ -374,14 +359,7 @@ describe('give up and end by touch, each held a second; a tap at the game over s
   const PHONE_PORTRAIT = { width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
   for (const [name, viewport] of [['667 × 375', SMALL_LANDSCAPE], ['375 × 667', PHONE_PORTRAIT]]) {
     test(`${name}: beside the other controls, never on the picture; a short touch does nothing`, async () => {
-      const page = await openTab(browser);
-      await page.setViewport(viewport);
-      await page.goto(url);
-      await waitState(page, 'ready');
-      await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
-      await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
-      await sleep(100);
-      const l = await page.evaluate(layout);
+      const { page, l } = await startByTap(viewport);
       await page.screenshot({ path: join(shots, `perumia-web-touch-hold-${viewport.width}x${viewport.height}.png`) });
       const page_ = { left: 0, top: 0, right: l.viewport.width, bottom: l.viewport.height };
       for (const button of [l.giveUp, l.end]) {
@@ -439,13 +417,10 @@ describe('give up and end by touch, each held a second; a tap at the game over s
 
 describe('without a touch screen', { concurrency: false }, () => {
   test('a desktop shows no touch controls', async () => {
-    const page = await openTab(browser);
+    const page = await site.tab();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(url);
-    await waitState(page, 'ready');
+    await site.startGame(page, 400, 300);
     assert.equal(await page.evaluate(() => navigator.maxTouchPoints), 0);
-    await page.mouse.click(400, 300);
-    await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
     const l = await page.evaluate(layout);
     assert.equal(l.stick, null);
     assert.equal(l.z, null);

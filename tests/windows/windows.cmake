@@ -98,6 +98,7 @@ set_tests_properties(wine_desktop PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180 
 # SDL's virtual pad in the game's window under Wine walks the player (tests/e2e/pad_player.cpp).
 add_executable(pad_player ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pad_player.cpp)
 target_link_libraries(pad_player PRIVATE perumia_shell perumia_platform_windows)
+target_include_directories(pad_player PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 set_target_properties(pad_player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(pad_player perumia_data)
 add_test(NAME wine_pad

@@ -13,6 +13,8 @@
 #include "platform/keys.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/linux/linux_backend.h"
+#include "support/key_state.h"
+#include "support/virtual_pad.h"
 
 namespace {
 
@@ -21,26 +23,8 @@ using key::kLeft;
 using key::kRight;
 using key::kUp;
 using key::kZ;
-
-std::vector<uint8_t> Down(const uint8_t keys[256]) {
-    std::vector<uint8_t> down;
-    for (int k = 0; k < 256; ++k) {
-        if (keys[k] & 0x80) down.push_back(static_cast<uint8_t>(k));
-    }
-    return down;
-}
-
-// A pad SDL describes as a game controller: buttons and axes in SDL's own order.
-int AttachPad(const char* name) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = name;
-    return SDL_JoystickAttachVirtualEx(&desc);
-}
+using testkeys::Down;
+using testpad::AttachVirtualPad;
 
 class VirtualPads : public ::testing::Test {
 protected:
@@ -73,7 +57,7 @@ protected:
 
 TEST_F(VirtualPads, APadPluggedInPlaysAtOnceAndStopsWhenPulledOut) {
     EXPECT_EQ(Keys(), std::vector<uint8_t>{});
-    const int index = AttachPad("first pad");
+    const int index = AttachVirtualPad("first pad");
     ASSERT_GE(index, 0) << SDL_GetError();
     ASSERT_TRUE(SDL_IsGameController(index));
     SDL_Joystick* pad = Handle(index);
@@ -105,7 +89,7 @@ TEST_F(VirtualPads, APadPluggedInPlaysAtOnceAndStopsWhenPulledOut) {
     EXPECT_EQ(Keys(), std::vector<uint8_t>{kUp});
 
     // A second pad plays beside the first.
-    const int second = AttachPad("second pad");
+    const int second = AttachVirtualPad("second pad");
     ASSERT_GE(second, 0);
     SDL_Joystick* pad2 = Handle(second);
     SDL_JoystickSetVirtualButton(pad2, SDL_CONTROLLER_BUTTON_A, 1);
@@ -181,7 +165,7 @@ TEST(SdlBackendPads, PickedUpByTheEventPumpReadThroughTheContractAndStillTheCont
     EXPECT_EQ(backend.pads().count(), 0);
     EXPECT_FALSE(backend.OpenController());
 
-    const int index = AttachPad("pad");
+    const int index = AttachVirtualPad("pad");
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* pad = SDL_JoystickOpen(index);
     auto drain = [&] {
