@@ -220,11 +220,7 @@ bool LinuxBackend::AcquireSingleInstance(const char* windowClass, const char*) {
     return true;
 }
 
-void LinuxBackend::MessageBox(const char* textUtf8) {
-    // Printed as well, for a player who started the game from a terminal and for machines
-    // where no box can be shown.
-    std::fprintf(stderr, "%s\n", textUtf8);
-    std::fflush(stderr);
+void LinuxBackend::ShowMessageBox(const char* textUtf8) {
     // SDL's own X11 box draws with the X server's fonts in the locale the environment names,
     // and shows nothing of a UTF-8 text in one that is not UTF-8 (C, POSIX, or one not
     // installed): the box then speaks C.UTF-8.

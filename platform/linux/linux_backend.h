@@ -19,10 +19,10 @@ public:
     void Sleep(uint32_t ms) override;
     bool StartVideo(const char* windowClass) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
-    void MessageBox(const char* textUtf8) override;
 
 protected:
     std::string DisplaysTried() const override;
+    void ShowMessageBox(const char* textUtf8) override;
 
 private:
     int lockFd_ = -1;
