@@ -174,16 +174,9 @@ void SdlBackend::ToggleFullscreen() {
 
 // Moves SDL's events into our queue as the game's messages. Only what the game acts on is
 // queued (the window's close, dropped files), so a frame's input events cost no allocation.
-void SdlBackend::PumpEvents() {
+void SdlBackend::Gather() {
     if (!videoStarted_) {
         return;
-    }
-    // A signal to end closes the window, as the player would.
-    if (!endSignalSeen_ && EndSignal() != 0) {
-        endSignalSeen_ = true;
-        Message destroy;
-        destroy.type = MessageType::Destroy;
-        queue_.Push(std::move(destroy));
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -191,7 +184,7 @@ void SdlBackend::PumpEvents() {
         case SDL_QUIT: {
             Message destroy;
             destroy.type = MessageType::Destroy;
-            queue_.Push(std::move(destroy));
+            Post(std::move(destroy));
             break;
         }
         case SDL_DROPBEGIN:
@@ -207,14 +200,14 @@ void SdlBackend::PumpEvents() {
                     Message drop;
                     drop.type = MessageType::DropFiles;
                     drop.files.emplace_back(event.drop.file);
-                    queue_.Push(std::move(drop));
+                    Post(std::move(drop));
                 }
                 SDL_free(event.drop.file);
             }
             break;
         case SDL_DROPCOMPLETE:
             if (dropping_ && !pendingDrop_.files.empty()) {
-                queue_.Push(std::move(pendingDrop_));
+                Post(std::move(pendingDrop_));
             }
             dropping_ = false;
             pendingDrop_ = Message{};
@@ -241,15 +234,6 @@ void SdlBackend::PumpEvents() {
         }
     }
 }
-
-bool SdlBackend::PeekMessage(Message& out) {
-    if (queue_.empty()) {
-        PumpEvents();
-    }
-    return queue_.Pop(out);
-}
-
-void SdlBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!window_ || SDL_GetKeyboardFocus() != window_) {

@@ -25,7 +25,7 @@ namespace platform {
 // renderer, which loads the GPU's driver.
 constexpr const char* kAcceleratedVariable = "PERUMIA_ACCELERATED";
 
-class SdlBackend : public Backend {
+class SdlBackend : public QueuedBackend {
 public:
     ~SdlBackend() override;
 
@@ -35,8 +35,6 @@ public:
     // Printed first, for a player who started the game from a terminal and for machines where
     // no box can be shown; then the system's box.
     void MessageBox(const char* textUtf8) final;
-    bool PeekMessage(Message& out) override;
-    void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
@@ -67,7 +65,7 @@ protected:
 
 private:
     void StartPads();
-    void PumpEvents();
+    void Gather() override;
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
@@ -83,8 +81,6 @@ private:
     bool accelerated_ = false;
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
-    MessageQueue queue_;
-    bool endSignalSeen_ = false;
     Message pendingDrop_;
     bool dropping_ = false;
 };
