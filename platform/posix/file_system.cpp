@@ -13,26 +13,25 @@ namespace platform {
 
 namespace {
 
-void Fill(const struct stat& native, FileStatus& status) {
+// What a stat call that gave `result` found: false when it failed.
+bool Filled(int result, const struct stat& native, FileStatus& status) {
+    if (result != 0) return false;
     status.regular = S_ISREG(native.st_mode);
     status.folder = S_ISDIR(native.st_mode);
     status.size = static_cast<uint64_t>(native.st_size);
+    return true;
 }
 
 }  // namespace
 
 bool StatusOf(std::FILE* file, FileStatus& status) {
     struct stat native;
-    if (fstat(fileno(file), &native) != 0) return false;
-    Fill(native, status);
-    return true;
+    return Filled(fstat(fileno(file), &native), native, status);
 }
 
 bool StatusOf(const char* path, FileStatus& status) {
     struct stat native;
-    if (stat(path, &native) != 0) return false;
-    Fill(native, status);
-    return true;
+    return Filled(stat(path, &native), native, status);
 }
 
 std::filesystem::path NativePath(const char* path) { return path; }

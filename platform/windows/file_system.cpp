@@ -17,26 +17,25 @@ namespace platform {
 
 namespace {
 
-void Fill(const struct _stat64& native, FileStatus& status) {
+// What a stat call that gave `result` found: false when it failed.
+bool Filled(int result, const struct _stat64& native, FileStatus& status) {
+    if (result != 0) return false;
     status.regular = (native.st_mode & _S_IFMT) == _S_IFREG;
     status.folder = (native.st_mode & _S_IFMT) == _S_IFDIR;
     status.size = static_cast<uint64_t>(native.st_size);
+    return true;
 }
 
 }  // namespace
 
 bool StatusOf(std::FILE* file, FileStatus& status) {
     struct _stat64 native;
-    if (_fstat64(_fileno(file), &native) != 0) return false;
-    Fill(native, status);
-    return true;
+    return Filled(_fstat64(_fileno(file), &native), native, status);
 }
 
 bool StatusOf(const char* path, FileStatus& status) {
     struct _stat64 native;
-    if (_wstat64(Utf16(path).c_str(), &native) != 0) return false;
-    Fill(native, status);
-    return true;
+    return Filled(_wstat64(Utf16(path).c_str(), &native), native, status);
 }
 
 std::filesystem::path NativePath(const char* path) { return Utf16(path); }
