@@ -27,9 +27,20 @@ endfunction()
 set(PERUMIA_BACK_ENDS perumia_platform_sdl perumia_platform_linux perumia_platform_windows
   perumia_platform_headless perumia_platform_replay perumia_platform_web)
 set(PERUMIA_ABOVE_SERVICES perumia_app perumia_game perumia_shell perumia_headless_runner ${PERUMIA_BACK_ENDS})
-# The software device calls nothing at all, the file opener only the C library and the system;
-# the WAV writer only opens its file.
-foreach(leaf perumia_device perumia_file)
+# The software device calls nothing at all, nor do the generated tables (the text encoding's,
+# the icon's); the file opener only the C library and the system (on Windows through the
+# UTF-16 conversions, which call nothing else); the WAV writer only opens its file.
+set(PERUMIA_LEAVES perumia_device perumia_shift_jis perumia_icon)
+if(TARGET perumia_utf16)
+  list(APPEND PERUMIA_LEAVES perumia_utf16)
+  get_target_property(file_links perumia_file LINK_LIBRARIES)
+  if(NOT file_links STREQUAL "perumia_utf16")
+    message(FATAL_ERROR "perumia_file links ${file_links}: it must depend on perumia_utf16 alone")
+  endif()
+else()
+  list(APPEND PERUMIA_LEAVES perumia_file)
+endif()
+foreach(leaf ${PERUMIA_LEAVES})
   get_target_property(leaf_links ${leaf} LINK_LIBRARIES)
   if(leaf_links)
     message(FATAL_ERROR "${leaf} links ${leaf_links}: it must depend on nothing")

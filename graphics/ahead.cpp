@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/system.h"
+
 PicturesAhead::~PicturesAhead() {
     if (reader_.joinable()) reader_.join();
 }
@@ -16,14 +18,14 @@ void PicturesAhead::Add(const char* fileName) {
 
 void PicturesAhead::Start() {
     if (reader_.joinable()) return;
-#if !defined(__EMSCRIPTEN__)
+    // Where the system runs one thread, every load reads its own file, as without this.
+    if (!platform::RunsThreadsAhead()) return;
     try {
         reader_ = std::thread(&PicturesAhead::ReadAll, this);
         started_ = true;
     } catch (const std::system_error&) {
         // No thread: every load reads its file itself, as without this.
     }
-#endif
 }
 
 void PicturesAhead::ReadAll() {

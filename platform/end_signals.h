@@ -4,16 +4,16 @@
 // close at its next message read. A second signal ends the program at once.
 #pragma once
 
+// CatchEndSignals and EndBySignal, each system's own: the parent (a shell, a session) of a
+// program ended by a signal sees it stopped by that signal, not finished.
+#include "platform/system.h"
+
 namespace platform {
 
-// Notes SIGTERM, SIGINT and SIGHUP from now on (nothing where the system has none of them).
-void CatchEndSignals();
+// Notes the signal that asked the program to end; safe in a signal handler.
+void NoteEndSignal(int signal);
 // The signal that asked the program to end, or 0.
 int EndSignal();
-// Ends the program as the signal would have, once the game has ended on it: the parent (a
-// shell, a session) sees the program stopped by that signal, not finished. Returns only where
-// the system cannot do so.
-void EndBySignal(int signal);
 
 // What must be ended when the program is stopped where it cannot return to the game (the
 // display's connection lost): the recording's end line, the log's last line. One at a time;

@@ -1,8 +1,6 @@
 // Files by UTF-8 name, and reading them within a limit: see file.h.
 #include "platform/file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,16 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-
-#include "platform/windows/utf16.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/system.h"
 
 namespace platform {
 
@@ -28,29 +17,7 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 
-#if defined(_WIN32)
-std::filesystem::path NativePath(const char* path) { return Utf16(path); }
-std::string Utf8Path(const std::filesystem::path& path) { return Utf8(path.wstring()); }
-
-// The 64-bit forms: the plain stat of MinGW's runtime has a 32-bit size, which wraps a file of
-// 4 GiB to a small one.
-using Status = struct _stat64;
-bool StatusOf(std::FILE* file, Status& status) { return _fstat64(_fileno(file), &status) == 0; }
-bool StatusOf(const char* path, Status& status) { return _wstat64(Utf16(path).c_str(), &status) == 0; }
-bool IsRegular(const Status& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
-bool IsFolder(const Status& status) { return (status.st_mode & _S_IFMT) == _S_IFDIR; }
-bool Truncate(std::FILE* file) { return _chsize_s(_fileno(file), 0) == 0; }
-#else
-std::filesystem::path NativePath(const char* path) { return path; }
-std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
-
-using Status = struct stat;
-bool StatusOf(std::FILE* file, Status& status) { return fstat(fileno(file), &status) == 0; }
-bool StatusOf(const char* path, Status& status) { return stat(path, &status) == 0; }
-bool IsRegular(const Status& status) { return S_ISREG(status.st_mode); }
-bool IsFolder(const Status& status) { return S_ISDIR(status.st_mode); }
-bool Truncate(std::FILE* file) { return ftruncate(fileno(file), 0) == 0; }
-#endif
+using Status = FileStatus;
 
 template <typename Bytes>
 FileRead ReadInto(const char* path, uint64_t limit, Bytes& out, bool regularOnly) {
@@ -59,14 +26,14 @@ FileRead ReadInto(const char* path, uint64_t limit, Bytes& out, bool regularOnly
     if (!file) return regularOnly && errno == EINVAL ? FileRead::NotRegular : FileRead::CannotRead;
     Status status;
     FileRead result = FileRead::Read;
-    if (!StatusOf(file, status) || IsFolder(status)) {
+    if (!StatusOf(file, status) || status.folder) {
         result = FileRead::CannotRead;
-    } else if (IsRegular(status) && static_cast<uint64_t>(status.st_size) > limit) {
+    } else if (status.regular && status.size > limit) {
         result = FileRead::TooLarge;
     } else {
         // Room for the whole file at once: a regular file's size, or the limit for a pipe or a
         // device, of which only the part read in takes up memory.
-        const uint64_t room = IsRegular(status) ? static_cast<uint64_t>(status.st_size) : limit;
+        const uint64_t room = status.regular ? status.size : limit;
         out.reserve(static_cast<size_t>(room) + 1);
         while (out.size() <= limit) {
             const size_t had = out.size();
@@ -91,8 +58,8 @@ FileRead ReadInto(const char* path, uint64_t limit, Bytes& out, bool regularOnly
 }
 
 bool SizeOfRegular(const Status& status, uint64_t& size) {
-    if (!IsRegular(status)) return false;
-    size = static_cast<uint64_t>(status.st_size);
+    if (!status.regular) return false;
+    size = status.size;
     return true;
 }
 
@@ -157,47 +124,6 @@ std::string QuotedName(std::string_view path) {
     return out;
 }
 
-std::FILE* OpenFile(const char* path, const char* mode) {
-#if defined(_WIN32)
-    return _wfopen(Utf16(path).c_str(), Utf16(mode).c_str());
-#else
-    return std::fopen(path, mode);
-#endif
-}
-
-std::FILE* OpenRegularFile(const char* path) {
-#if defined(_WIN32)
-    // Opening a file never waits on Windows; what it is is told after.
-    std::FILE* file = OpenFile(path, "rb");
-    Status status;
-    if (file && (!StatusOf(file, status) || !IsRegular(status))) {
-        std::fclose(file);
-        errno = EINVAL;
-        return nullptr;
-    }
-    return file;
-#else
-    // Opening a pipe for reading waits for a writer, for ever where none comes: not waiting,
-    // and then refusing what is no regular file.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    Status status;
-    if (fstat(fd, &status) != 0 || !IsRegular(status)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
-        const int kept = errno;
-        close(fd);
-        errno = kept;
-    }
-    return file;
-#endif
-}
-
 bool FileExists(const char* path) {
     std::error_code error;
     return std::filesystem::exists(NativePath(path), error);
@@ -215,7 +141,7 @@ bool SameFile(const char* a, const char* b) {
     if (firstThere != secondThere) return false;
     std::error_code error;
     if (firstThere) {
-        if (!IsRegular(first) || !IsRegular(second)) return false;
+        if (!first.regular || !second.regular) return false;
         return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
     }
     // Neither is there yet: one when their folders are one and the names the same.
@@ -233,7 +159,7 @@ bool CanWrite(const char* path, int& reason) {
     Status status;
     std::filesystem::path target = NativePath(path);
     if (StatusOf(path, status)) {
-        if (IsFolder(status)) {
+        if (status.folder) {
             reason = EISDIR;
             return false;
         }
@@ -246,11 +172,7 @@ bool CanWrite(const char* path, int& reason) {
             return false;
         }
     }
-#if defined(_WIN32)
-    const bool writable = _waccess(target.c_str(), 2) == 0;
-#else
-    const bool writable = access(target.c_str(), W_OK) == 0;
-#endif
+    const bool writable = Writable(target);
     if (!writable) reason = errno;
     return writable;
 }
@@ -262,11 +184,7 @@ namespace {
 std::FILE* CreatePart(const std::string& base, std::string& name) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t serial = 0;
-#if defined(_WIN32)
-    const uint64_t process = static_cast<uint64_t>(_getpid());
-#else
-    const uint64_t process = static_cast<uint64_t>(getpid());
-#endif
+    const uint64_t process = ProcessNumber();
     uint64_t state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                      (process << 32) ^ reinterpret_cast<uintptr_t>(&name);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -278,32 +196,10 @@ std::FILE* CreatePart(const std::string& base, std::string& name) {
         name = base + ".";
         for (int i = 0; i < 6; ++i, z /= 62) name += kLetters[z % 62];
         name += ".part";
-#if defined(_WIN32)
-        const int fd = _wopen(Utf16(name.c_str()).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                              _S_IREAD | _S_IWRITE);
-#else
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-#endif
-        if (fd < 0) {
+        std::FILE* file = CreateNewFile(name);
+        if (!file) {
             if (errno == EEXIST) continue;
             name.clear();
-            return nullptr;
-        }
-#if defined(_WIN32)
-        std::FILE* file = _fdopen(fd, "wb");
-#else
-        std::FILE* file = fdopen(fd, "wb");
-#endif
-        if (!file) {
-            const int kept = errno;
-#if defined(_WIN32)
-            _close(fd);
-#else
-            close(fd);
-#endif
-            RemoveFile(name.c_str());
-            name.clear();
-            errno = kept;
         }
         return file;
     }
@@ -322,7 +218,7 @@ WholeFile::WholeFile(const char* path) : target_(path) {
         if (!error) target_ = Utf8Path(real);
     }
     Status status;
-    if (!StatusOf(target_.c_str(), status) || IsRegular(status)) {
+    if (!StatusOf(target_.c_str(), status) || status.regular) {
         // Beside the target, so that the rename stays within its file system.
         file_ = CreatePart(target_, temporary_);
     } else {
@@ -377,29 +273,21 @@ std::string AbsolutePath(const std::string& path) {
 
 bool EmptyIfRegularFile(std::FILE* file) {
     Status status;
-    return !StatusOf(file, status) || !IsRegular(status) || Truncate(file);
+    return !StatusOf(file, status) || !status.regular || Truncate(file);
 }
 
 void SayDataNotLoaded(const char* what, const char* path, const char* broken, const char* otherPath) {
-    const auto systemName = [](const char* dataPath) {
-        std::string name(dataPath);
-#if !defined(_WIN32)
-        for (char& c : name)
-            if (c == '\\') c = '/';
-#endif
-        return name;
-    };
-    std::string name = systemName(path);
+    std::string name = SystemDataPath(path);
     Status status;
-    std::string other = otherPath ? systemName(otherPath) : std::string();
+    std::string other = otherPath ? SystemDataPath(otherPath) : std::string();
     if (otherPath && !StatusOf(name.c_str(), status) && StatusOf(other.c_str(), status)) std::swap(name, other);
     std::string reason = broken;
     if (!StatusOf(name.c_str(), status)) {
         reason = errno == ENOENT ? "missing" : std::strerror(errno);
         if (otherPath && errno == ENOENT) reason += ", as is " + QuotedName(other);
-    } else if (IsFolder(status)) {
+    } else if (status.folder) {
         reason = "a folder";
-    } else if (!IsRegular(status)) {
+    } else if (!status.regular) {
         reason = "not a regular file";
     } else {
         std::FILE* file = OpenFile(name.c_str(), "rb");

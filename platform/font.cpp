@@ -3,9 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
-#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
-#include <fontconfig/fontconfig.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +13,7 @@
 #include "platform/device/device.h"
 #include "platform/file.h"
 #include "platform/shift_jis.h"
-#if defined(_WIN32)
-#include "platform/windows/system_fonts.h"
-#endif
+#include "platform/system.h"
 
 namespace platform {
 namespace {
@@ -26,7 +21,7 @@ namespace {
 constexpr int kDefaultCellHeight = 16;      // what a height of 0 gets, as the font mapper's default
 constexpr int kMaxCellHeight = 2048;        // beyond any screen; refused rather than rasterised
 constexpr int kWideGlyphs = 128;            // double-byte characters kept per font
-constexpr uint32_t kNoCharacter = 0xFFFFFFFFu;  // draws the face's missing-glyph box
+constexpr uint32_t kNoCharacter = kAnyCharacter;  // draws the face's missing-glyph box
 
 // The system font table, as far as the game uses it: one registered file.
 std::string g_registeredFile;
@@ -68,96 +63,9 @@ public:
 
 namespace {
 
-// The game's own face when its font file is missing: one named face from a Debian font
-// package (fonts-dejavu-core), so that text looks the same on every machine that has it.
-constexpr char kGameFamily[] = "DejaVu Sans Mono";
-
-#if defined(__EMSCRIPTEN__) || defined(_WIN32)
-// No fontconfig in the browser or on Windows: the game's face is packed with the data at build
-// time. In the browser there is no other face; on Windows, where the packed one is missing
-// (the .exe copied out alone), one of Windows' own monospace faces from its fonts folder, as
-// the system's font mapper would have substituted one: Consolas (Vista on), Lucida Console,
-// Courier New (every Windows).
-constexpr char kPackedFace[] = "data/fonts/DejaVuSansMono.ttf";
-#if defined(_WIN32)
-constexpr const char* kWindowsMonospaceFaces[] = {"consola.ttf", "lucon.ttf", "cour.ttf"};
-#endif
-
-bool FindFace(const char* family, uint32_t /*character*/, std::string& path, int& index) {
-    index = 0;
-    if (family && std::strcmp(family, kGameFamily) == 0) {
-        path = kPackedFace;
-        return true;
-    }
-#if defined(_WIN32)
-    if (!family) {
-        const std::string folder = SystemFontsFolder();
-        uint64_t size = 0;
-        for (const char* name : kWindowsMonospaceFaces) {
-            if (!folder.empty() && RegularFileSize((folder + name).c_str(), size) && size <= kMaxFontFileBytes) {
-                path = folder + name;
-                return true;
-            }
-        }
-    }
-#endif
-    return false;
-}
-#else
-// Asks fontconfig for a scalable fixed-pitch face: of the given family, or with none the
-// system's monospace face (what the Windows font mapper gives a fixed-pitch request whose name
-// it does not know). With a character, only a face that has it counts. fontconfig answers
-// every request with its nearest face, so a named family is checked against the answer.
-bool FindFace(const char* family, uint32_t character, std::string& path, int& index) {
-    if (!FcInit()) {
-        return false;
-    }
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) {
-        return false;
-    }
-    FcPatternAddString(pattern, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(family ? family : "monospace"));
-    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    if (character != kNoCharacter) {
-        FcCharSet* set = FcCharSetCreate();
-        FcCharSetAddChar(set, character);
-        FcPatternAddCharSet(pattern, FC_CHARSET, set);
-        FcCharSetDestroy(set);
-    }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) {
-        return false;
-    }
-    bool found = true;
-    if (family) {
-        found = false;
-        FcChar8* name = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-            found = found || FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
-        }
-    }
-    if (found && character != kNoCharacter) {
-        FcCharSet* set = nullptr;
-        found = FcPatternGetCharSet(match, FC_CHARSET, 0, &set) == FcResultMatch &&
-                FcCharSetHasChar(set, character);
-    }
-    FcChar8* file = nullptr;
-    found = found && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
-    if (found) {
-        path = reinterpret_cast<const char*>(file);
-        index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-#endif
+// The game's own face when its font file is missing is kGameFamily: one named face from a
+// Debian font package (fonts-dejavu-core), so that text looks the same on every machine that
+// has it. Each system finds it (FindSystemFace).
 
 // Sizes the face so its cell (usWinAscent plus usWinDescent, as Windows measures it) is the
 // asked height, and keeps the cell height and the baseline's place in it.
@@ -212,7 +120,7 @@ FT_Face FallbackFace(Font& font, uint32_t character) {
         font.fallbackSought = true;
         std::string path;
         int index = 0;
-        if ((FindFace(kGameFamily, character, path, index) || FindFace(nullptr, character, path, index)) &&
+        if ((FindSystemFace(kGameFamily, character, path, index) || FindSystemFace(nullptr, character, path, index)) &&
             FT_New_Face(font.library, path.c_str(), index, &font.fallback) == 0) {
             if (FT_Set_Pixel_Sizes(font.fallback, 0, font.ppem) != 0) {
                 FT_Done_Face(font.fallback);
@@ -388,10 +296,10 @@ Font* CreateFont(int height, uint32_t /*charSet*/, const char* /*face*/) {
     if (!opened) {
         std::string path;
         int index = 0;
-        opened = FindFace(kGameFamily, kNoCharacter, path, index) &&
+        opened = FindSystemFace(kGameFamily, kNoCharacter, path, index) &&
                  OpenTypeface(*font, height, path.c_str(), index);
         if (!opened) {
-            opened = FindFace(nullptr, kNoCharacter, path, index) &&
+            opened = FindSystemFace(nullptr, kNoCharacter, path, index) &&
                      OpenTypeface(*font, height, path.c_str(), index);
         }
     }

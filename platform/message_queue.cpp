@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/end_signals.h"
+
 namespace platform {
 
 void MessageQueue::Push(Message&& message) {
@@ -24,6 +26,19 @@ bool MessageQueue::Pop(Message& out) {
     head_ = (head_ + 1) % kCapacity;
     --count_;
     return true;
+}
+
+bool QueuedBackend::PeekMessage(Message& out) {
+    if (queue_.empty()) {
+        if (!endSignalSeen_ && EndSignal() != 0) {
+            endSignalSeen_ = true;
+            Message destroy;
+            destroy.type = MessageType::Destroy;
+            queue_.Push(std::move(destroy));
+        }
+        Gather();
+    }
+    return queue_.Pop(out);
 }
 
 }  // namespace platform

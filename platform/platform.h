@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -117,9 +118,5 @@ inline void MessageBox(const char* textUtf8) { CurrentBackend().MessageBox(textU
 void Beep(uint32_t frequency, uint32_t durationMs);
 
 // Texts handed to the platform (caption, message boxes) are UTF-8, the machine's own form.
-
-// The folder that holds the running executable, with a trailing slash.
-std::string ExecutableFolder();
-void SetWorkingFolder(const std::string& folder);
 
 }  // namespace platform

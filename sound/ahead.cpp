@@ -5,19 +5,21 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/system.h"
+
 void SoundsAhead::Add(const char* baseName) {
     if (count_ < kMaxFiles && !decoder_.joinable()) baseNames_[count_++] = baseName;
 }
 
 void SoundsAhead::Start() {
     if (decoder_.joinable()) return;
-#if !defined(__EMSCRIPTEN__)
+    // Where the system runs one thread, every load reads its own file, as without this.
+    if (!platform::RunsThreadsAhead()) return;
     try {
         decoder_ = std::thread(&SoundsAhead::DecodeAll, this);
     } catch (const std::system_error&) {
         // No thread: every load decodes its file itself, as without this.
     }
-#endif
 }
 
 SoundsAhead::~SoundsAhead() {

@@ -10,6 +10,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "platform/file.h"
+#include "platform/system.h"
 #include "sound/sound.h"
 
 using platform::E_FAIL;
@@ -268,7 +269,6 @@ HRESULT DecodeOgg(FILE* file, uint64_t size, DecodedSound& out) {
     return end.failed && out.decoded == 0 ? E_FAIL : S_OK;
 }
 
-#if !defined(__EMSCRIPTEN__)
 // Below this many samples a part, splitting gains less than opening the file again costs.
 constexpr ogg_int64_t kMinPartSamples = 1 << 15;
 
@@ -345,7 +345,6 @@ bool DecodeOggInParts(const char* fileName, DecodedSound& out, int count) {
     if (!whole) Empty(out);
     return whole;
 }
-#endif
 
 }  // namespace
 
@@ -364,9 +363,9 @@ FILE* OpenDataFile(const char* fileName) {
 }
 
 HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int parts) {
-#if !defined(__EMSCRIPTEN__)
-    if (parts > 1 && IsOggName(fileName) && DecodeOggInParts(fileName, out, parts)) return S_OK;
-#endif
+    // Parts on threads of their own, where the system runs them.
+    if (parts > 1 && platform::RunsThreadsAhead() && IsOggName(fileName) && DecodeOggInParts(fileName, out, parts))
+        return S_OK;
     return DecodeSoundFile(fileName, out);
 }
 

@@ -8,10 +8,6 @@
 #include <cstring>
 #include <cwchar>
 
-#if defined(_WIN32)
-#include <intrin.h>
-#endif
-
 #include "platform/device/device.h"
 
 namespace platform::raster {
@@ -68,11 +64,14 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
 // the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
 // WebAssembly C library's wmemset stores one word at a time: there the first words are stored
-// and the rest copied from them. On Windows a wchar_t is 16 bits and "rep stos" is the
-// compiler's own.
+// and the rest copied from them. Where a wchar_t is 16 bits (Windows') "rep stos" is written
+// here.
 inline void Fill32(void* words, uint32_t value, size_t n) {
-#if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
-    __stosd(static_cast<unsigned long*>(words), value, n);
+#if WCHAR_MAX <= 0xFFFF && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm volatile("rep stosl"
+                 : "+D"(words), "+c"(n)
+                 : "a"(value)
+                 : "memory");
 #elif defined(__wasm__)
     // A WebAssembly store takes four words at most, the engine's block copy (memory.copy) as
     // many as the machine's: 5 % less of the runner's time on node. In blocks of at most 32 KB,
@@ -85,7 +84,7 @@ inline void Fill32(void* words, uint32_t value, size_t n) {
         std::memcpy(word + done, word, part * sizeof(uint32_t));
         done += part;
     }
-#elif defined(_WIN32)
+#elif WCHAR_MAX <= 0xFFFF
     uint32_t* word = static_cast<uint32_t*>(words);
     for (size_t i = 0; i < n; ++i) word[i] = value;
 #else

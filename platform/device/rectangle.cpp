@@ -16,9 +16,10 @@
 #define PERUMIA_DEVICE_WASM 1
 #include <wasm_simd128.h>
 #endif
-// Eight-wide kernels for processors with AVX2, chosen at run time. Not on Windows, where the
-// compiler cannot align the stack for 32-byte spills, nor in WebAssembly.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+// Eight-wide kernels for processors with AVX2, chosen at run time. Not where the compiler
+// cannot align the stack for 32-byte spills (MinGW's, which the build says with
+// PERUMIA_NO_32_BYTE_SPILLS), nor in WebAssembly.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PERUMIA_NO_32_BYTE_SPILLS)
 #define PERUMIA_DEVICE_AVX2 1
 #include <immintrin.h>
 #define AVX2 __attribute__((target("avx2")))

@@ -57,19 +57,6 @@ void HeadlessBackend::MessageBox(const char* textUtf8) {
     std::fprintf(stderr, "%s\n", textUtf8);
 }
 
-bool HeadlessBackend::PeekMessage(Message& out) {
-    // A signal to end closes the window, as in the window's back end.
-    if (!endSignalSeen_ && EndSignal() != 0) {
-        endSignalSeen_ = true;
-        Message destroy;
-        destroy.type = MessageType::Destroy;
-        queue_.Push(std::move(destroy));
-    }
-    return queue_.Pop(out);
-}
-
-void HeadlessBackend::PostQuitMessage() { queue_.PushQuit(); }
-
 bool HeadlessBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!focus_) {
         return false;
@@ -136,7 +123,7 @@ void HeadlessBackend::ApplyScript() {
             Message drop;
             drop.type = MessageType::DropFiles;
             drop.files = event.files;
-            queue_.Push(std::move(drop));
+            Post(std::move(drop));
             break;
         }
         }

@@ -31,7 +31,7 @@ struct ScriptEvent {
     std::vector<std::string> files;   // Drop: the dropped paths
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public QueuedBackend {
 public:
     static constexpr int kAudioRate = kMixRate;
 
@@ -44,8 +44,6 @@ public:
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     void ShowGameWindow() override;
     void MessageBox(const char* textUtf8) override;
-    bool PeekMessage(Message& out) override;
-    void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
@@ -68,7 +66,7 @@ public:
     void SetKeys(const uint8_t keyState[256]);
     void SetKey(uint8_t code, bool down);
     void SetFocus(bool focus) { focus_ = focus; }
-    void PostMessage(Message message) { queue_.Push(std::move(message)); }
+    void PostMessage(Message message) { Post(std::move(message)); }
     // What the pads hold (the d-pad, south button and stick part of the state).
     void SetPads(const PadState& pads);
     // A controller attached (at OpenController time) and its current state; unplugging
@@ -100,8 +98,6 @@ private:
     bool controllerPlugged_ = false;
     ControllerState controller_;
     PadState pads_;
-    MessageQueue queue_;
-    bool endSignalSeen_ = false;
     std::vector<ScriptEvent> script_;
     size_t scriptNext_ = 0;
     std::vector<uint32_t> lastFrame_;

@@ -31,6 +31,28 @@
 
 namespace platform {
 
+namespace {
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own lines to the terminal on every failure of its configuration (no card,
+// an unknown device), where the game says one line of its own. Loaded before SDL loads it,
+// the library is the one SDL then gets, and it speaks through a handler that says nothing.
+void KeepAlsaQuiet() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(QuietAlsa);
+    }
+    // Kept loaded: the handler must outlive every use SDL makes of the library.
+}
+
+}  // namespace
+
 // The desktop's display servers, never SDL's offscreen or dummy driver.
 LinuxBackend::LinuxBackend(const unsigned char* iconBmp, size_t iconBmpSize)
     : SdlBackend(iconBmp, iconBmpSize, "x11,wayland") {}
@@ -220,11 +242,7 @@ bool LinuxBackend::AcquireSingleInstance(const char* windowClass, const char*) {
     return true;
 }
 
-void LinuxBackend::MessageBox(const char* textUtf8) {
-    // Printed as well, for a player who started the game from a terminal and for machines
-    // where no box can be shown.
-    std::fprintf(stderr, "%s\n", textUtf8);
-    std::fflush(stderr);
+void LinuxBackend::ShowMessageBox(const char* textUtf8) {
     // SDL's own X11 box draws with the X server's fonts in the locale the environment names,
     // and shows nothing of a UTF-8 text in one that is not UTF-8 (C, POSIX, or one not
     // installed): the box then speaks C.UTF-8.
@@ -238,6 +256,11 @@ void LinuxBackend::MessageBox(const char* textUtf8) {
     }
     // No caption of its own: the default one.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Error", textUtf8, nullptr);
+}
+
+SoundDevice* LinuxBackend::OpenSoundDevice() {
+    KeepAlsaQuiet();
+    return SdlBackend::OpenSoundDevice();
 }
 
 }  // namespace platform

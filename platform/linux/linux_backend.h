@@ -19,10 +19,12 @@ public:
     void Sleep(uint32_t ms) override;
     bool StartVideo(const char* windowClass) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
-    void MessageBox(const char* textUtf8) override;
+    // SDL's, with ALSA's own lines kept off the terminal.
+    SoundDevice* OpenSoundDevice() override;
 
 protected:
     std::string DisplaysTried() const override;
+    void ShowMessageBox(const char* textUtf8) override;
 
 private:
     int lockFd_ = -1;

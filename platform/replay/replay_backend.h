@@ -9,43 +9,30 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/replay/forwarding_backend.h"
 #include "platform/replay/replay_file.h"
 
 namespace platform {
 
-class RecordingBackend : public Backend {
+class RecordingBackend : public ForwardingBackend {
 public:
     // Writes what the game reads through `inner` with `writer`.
-    RecordingBackend(Backend& inner, ReplayWriter& writer) : inner_(inner), writer_(writer) {}
+    RecordingBackend(Backend& inner, ReplayWriter& writer) : ForwardingBackend(inner), writer_(writer) {}
 
+    // The readings, passed on and written.
     uint32_t TimeGetTime() override;
-    void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-    bool StartVideo(const char* windowClass) override { return inner_.StartVideo(windowClass); }
-    bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override {
-        return inner_.AcquireSingleInstance(windowClass, captionUtf8);
-    }
-    bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override {
-        return inner_.CreateGameWindow(captionUtf8, x, y, width, height);
-    }
-    void ShowGameWindow() override { inner_.ShowGameWindow(); }
-    void MessageBox(const char* textUtf8) override { inner_.MessageBox(textUtf8); }
     bool PeekMessage(Message& out) override;
-    void PostQuitMessage() override { inner_.PostQuitMessage(); }
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
     void Present(const uint32_t* argb, int width, int height, int pitch) override;
-    SoundDevice* OpenSoundDevice() override { return inner_.OpenSoundDevice(); }
-    void CloseSoundDevice(SoundDevice* device) override { inner_.CloseSoundDevice(device); }
-    void GameOver() override { inner_.GameOver(); }
 
 private:
-    Backend& inner_;
     ReplayWriter& writer_;
     bool controllerOpened_ = false;  // the game reads the controller only when it was attached
 };
 
-class ReplayingBackend : public Backend {
+class ReplayingBackend : public ForwardingBackend {
 public:
     // How a replay ended, when it did before the game.
     enum class Stop {
@@ -56,32 +43,18 @@ public:
     };
 
     // Serves `replay` (which must outlive this back end) to the game; `inner` shows it.
-    ReplayingBackend(Backend& inner, const Replay& replay) : inner_(inner), replay_(replay) {}
+    ReplayingBackend(Backend& inner, const Replay& replay) : ForwardingBackend(inner), replay_(replay) {}
 
+    // The readings, served from the replay.
     uint32_t TimeGetTime() override;
     // Waits until as much time has passed behind it as passed in the recorded game.
     void Sleep(uint32_t ms) override;
-    bool StartVideo(const char* windowClass) override { return inner_.StartVideo(windowClass); }
-    bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override {
-        return inner_.AcquireSingleInstance(windowClass, captionUtf8);
-    }
-    bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override {
-        return inner_.CreateGameWindow(captionUtf8, x, y, width, height);
-    }
-    void ShowGameWindow() override { inner_.ShowGameWindow(); }
-    void MessageBox(const char* textUtf8) override { inner_.MessageBox(textUtf8); }
     bool PeekMessage(Message& out) override;
     // The quit the game asks for is in the replay already.
     void PostQuitMessage() override {}
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
-    void Present(const uint32_t* argb, int width, int height, int pitch) override {
-        inner_.Present(argb, width, height, pitch);
-    }
-    SoundDevice* OpenSoundDevice() override { return inner_.OpenSoundDevice(); }
-    void CloseSoundDevice(SoundDevice* device) override { inner_.CloseSoundDevice(device); }
-    void GameOver() override { inner_.GameOver(); }
 
     Stop stop() const { return stop_; }
     // What the stop means, for the player: empty for None and Left.
@@ -97,7 +70,6 @@ private:
     void WatchKeys();
     void WatchWindow();
 
-    Backend& inner_;
     const Replay& replay_;
     size_t next_ = 0;
     Stop stop_ = Stop::None;

@@ -1,5 +1,7 @@
 #include "platform/sdl/frame_copy.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -59,6 +61,61 @@ void CopyFrameScaled(const uint32_t* frame, int width, int height, int pitch, ui
         WidenRow(frame + static_cast<ptrdiff_t>(row) * pitch, firstColumn, lastColumn, scale, line);
         // The other lines of the block repeat the first, still in the cache.
         for (int k = 1; k < scale; ++k) std::memcpy(line + static_cast<ptrdiff_t>(k) * outPitch, line, lineBytes);
+    }
+}
+
+FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight) {
+    FramePlacement p;
+    if (frameWidth > 0 && frameHeight > 0) {
+        p.scale = std::max(1, std::min(outputWidth / frameWidth, outputHeight / frameHeight));
+    }
+    p.w = frameWidth * p.scale;
+    p.h = frameHeight * p.scale;
+    p.x = (outputWidth - p.w) / 2;
+    p.y = (outputHeight - p.h) / 2;
+    return p;
+}
+
+// The black around a frame that does not fill the surface: the bands above and below, and
+// beside it.
+static void FillOutside(SDL_Surface* surface, const FramePlacement& place) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, place.y},
+        {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+        {0, place.y, place.x, place.h},
+        {place.x + place.w, place.y, surface->w - place.x - place.w, place.h},
+    };
+    for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) {
+            SDL_FillRect(surface, &band, black);
+        }
+    }
+}
+
+void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch) {
+    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
+    FillOutside(surface, place);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch / 4, place.scale, place.x, place.y);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
+                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
+        // Another screen format (16 bits, another order of colours): SDL converts.
+        SDL_Rect target{place.x, place.y, place.w, place.h};
+        if (place.scale == 1) {
+            SDL_BlitSurface(frame, nullptr, surface, &target);
+        } else {
+            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
+        }
+        SDL_FreeSurface(frame);
     }
 }
 

@@ -4,10 +4,6 @@
 
 #include <SDL.h>
 
-#if defined(__linux__)
-#include <dlfcn.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,32 +33,10 @@ void SDLCALL FillFromMixer(void* device, Uint8* stream, int bytes) {
     RenderSound(static_cast<SoundDevice*>(device), reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
-#if defined(__linux__)
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA writes its own lines to the terminal on every failure of its configuration (no card,
-// an unknown device), where the game says one line of its own. Loaded before SDL loads it,
-// the library is the one SDL then gets, and it speaks through a handler that says nothing.
-void KeepAlsaQuiet() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!alsa) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) {
-        set(QuietAlsa);
-    }
-    // Kept loaded: the handler must outlive every use SDL makes of the library.
-}
-#else
-void KeepAlsaQuiet() {}
-#endif
 
 }  // namespace
 
 SoundDevice* OpenSdlSound() {
-    KeepAlsaQuiet();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         const char* named = std::getenv("SDL_AUDIODRIVER");
         std::fprintf(stderr, "perumia: no sound: the sound driver %s did not start (%s); the game plays silent\n",

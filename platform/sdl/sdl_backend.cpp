@@ -19,61 +19,6 @@
 
 namespace platform {
 
-FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight) {
-    FramePlacement p;
-    if (frameWidth > 0 && frameHeight > 0) {
-        p.scale = std::max(1, std::min(outputWidth / frameWidth, outputHeight / frameHeight));
-    }
-    p.w = frameWidth * p.scale;
-    p.h = frameHeight * p.scale;
-    p.x = (outputWidth - p.w) / 2;
-    p.y = (outputHeight - p.h) / 2;
-    return p;
-}
-
-// The black around a frame that does not fill the surface: the bands above and below, and
-// beside it.
-static void FillOutside(SDL_Surface* surface, const FramePlacement& place) {
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bands[] = {
-        {0, 0, surface->w, place.y},
-        {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
-        {0, place.y, place.x, place.h},
-        {place.x + place.w, place.y, surface->w - place.x - place.w, place.h},
-    };
-    for (const SDL_Rect& band : bands) {
-        if (band.w > 0 && band.h > 0) {
-            SDL_FillRect(surface, &band, black);
-        }
-    }
-}
-
-void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch) {
-    const FramePlacement place = PlaceFrame(surface->w, surface->h, width, height);
-    FillOutside(surface, place);
-    const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-            return;
-        }
-        CopyFrameScaled(argb, width, height, pitch, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                        surface->pitch / 4, place.scale, place.x, place.y);
-        if (SDL_MUSTLOCK(surface)) {
-            SDL_UnlockSurface(surface);
-        }
-    } else if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
-                                                                       32, pitch * 4, SDL_PIXELFORMAT_RGB888)) {
-        // Another screen format (16 bits, another order of colours): SDL converts.
-        SDL_Rect target{place.x, place.y, place.w, place.h};
-        if (place.scale == 1) {
-            SDL_BlitSurface(frame, nullptr, surface, &target);
-        } else {
-            SDL_BlitScaled(frame, nullptr, surface, &target);  // nearest-neighbour
-        }
-        SDL_FreeSurface(frame);
-    }
-}
-
 SdlBackend::SdlBackend(const unsigned char* iconBmp, size_t iconBmpSize, const char* displayDrivers)
     : iconBmp_(iconBmp), iconBmpSize_(iconBmpSize), displayDrivers_(displayDrivers) {}
 
@@ -191,6 +136,16 @@ void SdlBackend::ShowGameWindow() {
     }
 }
 
+void SdlBackend::MessageBox(const char* textUtf8) {
+    PrintMessage(textUtf8);
+    ShowMessageBox(textUtf8);
+}
+
+void SdlBackend::PrintMessage(const char* textUtf8) {
+    std::fprintf(stderr, "%s\n", textUtf8);
+    std::fflush(stderr);
+}
+
 bool SdlBackend::fullscreen() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
@@ -219,16 +174,9 @@ void SdlBackend::ToggleFullscreen() {
 
 // Moves SDL's events into our queue as the game's messages. Only what the game acts on is
 // queued (the window's close, dropped files), so a frame's input events cost no allocation.
-void SdlBackend::PumpEvents() {
+void SdlBackend::Gather() {
     if (!videoStarted_) {
         return;
-    }
-    // A signal to end closes the window, as the player would.
-    if (!endSignalSeen_ && EndSignal() != 0) {
-        endSignalSeen_ = true;
-        Message destroy;
-        destroy.type = MessageType::Destroy;
-        queue_.Push(std::move(destroy));
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -236,7 +184,7 @@ void SdlBackend::PumpEvents() {
         case SDL_QUIT: {
             Message destroy;
             destroy.type = MessageType::Destroy;
-            queue_.Push(std::move(destroy));
+            Post(std::move(destroy));
             break;
         }
         case SDL_DROPBEGIN:
@@ -252,14 +200,14 @@ void SdlBackend::PumpEvents() {
                     Message drop;
                     drop.type = MessageType::DropFiles;
                     drop.files.emplace_back(event.drop.file);
-                    queue_.Push(std::move(drop));
+                    Post(std::move(drop));
                 }
                 SDL_free(event.drop.file);
             }
             break;
         case SDL_DROPCOMPLETE:
             if (dropping_ && !pendingDrop_.files.empty()) {
-                queue_.Push(std::move(pendingDrop_));
+                Post(std::move(pendingDrop_));
             }
             dropping_ = false;
             pendingDrop_ = Message{};
@@ -286,15 +234,6 @@ void SdlBackend::PumpEvents() {
         }
     }
 }
-
-bool SdlBackend::PeekMessage(Message& out) {
-    if (queue_.empty()) {
-        PumpEvents();
-    }
-    return queue_.Pop(out);
-}
-
-void SdlBackend::PostQuitMessage() { queue_.PushQuit(); }
 
 bool SdlBackend::ReadKeyboard(uint8_t keyState[256]) {
     if (!window_ || SDL_GetKeyboardFocus() != window_) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/message_queue.h"
+#include "platform/sdl/frame_copy.h"
 #include "platform/platform.h"
 #include "platform/sdl/gamepad.h"
 
@@ -20,31 +21,20 @@ struct _SDL_Joystick;
 
 namespace platform {
 
-// Where a frame lands on an output of a given size in real pixels: scaled by the largest
-// whole factor that fits (at least 1, a smaller output crops), centred; the rest is black.
-struct FramePlacement {
-    int scale = 1;
-    int x = 0, y = 0, w = 0, h = 0;
-};
-FramePlacement PlaceFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight);
-
-// Draws a frame into a window's surface as the window shows it: placed by PlaceFrame, each
-// pixel a block of whole pixels, black around it.
-void DrawFrameOnSurface(SDL_Surface* surface, const uint32_t* argb, int width, int height, int pitch);
-
 // Set to anything but empty or 0, the window shows its frames through SDL's accelerated
 // renderer, which loads the GPU's driver.
 constexpr const char* kAcceleratedVariable = "PERUMIA_ACCELERATED";
 
-class SdlBackend : public Backend {
+class SdlBackend : public QueuedBackend {
 public:
     ~SdlBackend() override;
 
     bool StartVideo(const char* windowClass) override;
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     void ShowGameWindow() override;
-    bool PeekMessage(Message& out) override;
-    void PostQuitMessage() override;
+    // Printed first, for a player who started the game from a terminal and for machines where
+    // no box can be shown; then the system's box.
+    void MessageBox(const char* textUtf8) final;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
@@ -69,10 +59,13 @@ protected:
     // The window's size in the output's pixels when it leaves fullscreen: by default the size
     // it was made with.
     virtual void WindowedSize(int& width, int& height) const;
+    // The message box's text on standard error, as a line.
+    virtual void PrintMessage(const char* textUtf8);
+    virtual void ShowMessageBox(const char* textUtf8) = 0;
 
 private:
     void StartPads();
-    void PumpEvents();
+    void Gather() override;
 
     const unsigned char* iconBmp_;
     size_t iconBmpSize_;
@@ -88,8 +81,6 @@ private:
     bool accelerated_ = false;
     _SDL_Joystick* joystick_ = nullptr;
     Gamepads pads_;
-    MessageQueue queue_;
-    bool endSignalSeen_ = false;
     Message pendingDrop_;
     bool dropping_ = false;
 };

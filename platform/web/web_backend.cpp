@@ -211,22 +211,18 @@ void WebBackend::MessageBox(const char* textUtf8) {
     web_message_box(textUtf8);
 }
 
-bool WebBackend::PeekMessage(Message& out) { return queue_.Pop(out); }
-
-void WebBackend::PostQuitMessage() { queue_.PushQuit(); }
-
 // The page's New game ends the game as closing the window does.
 void WebBackend::CloseWindow() {
     Message destroy;
     destroy.type = MessageType::Destroy;
-    queue_.Push(std::move(destroy));
+    Post(std::move(destroy));
 }
 
 void WebBackend::DropFiles(const char* const* names, int count) {
     Message drop;
     drop.type = MessageType::DropFiles;
     for (int i = 0; i < count; ++i) drop.files.emplace_back(names[i]);
-    if (!drop.files.empty()) queue_.Push(std::move(drop));
+    if (!drop.files.empty()) Post(std::move(drop));
 }
 
 int WebBackend::OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self) {

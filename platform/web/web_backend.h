@@ -20,7 +20,7 @@ constexpr int kUp = 12, kDown = 13, kLeft = 14, kRight = 15;
 constexpr int kStickX = 0, kStickY = 1;
 }  // namespace standard_pad
 
-class WebBackend : public Backend {
+class WebBackend : public QueuedBackend {
 public:
     WebBackend();
     ~WebBackend() override;
@@ -31,8 +31,6 @@ public:
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     void ShowGameWindow() override;
     void MessageBox(const char* textUtf8) override;
-    bool PeekMessage(Message& out) override;
-    void PostQuitMessage() override;
     bool ReadKeyboard(uint8_t keyState[256]) override;
     bool OpenController() override;
     void ReadPads(PadState& pads) override;
@@ -72,7 +70,6 @@ private:
     bool toggleEnterHeld_ = false;
     uint8_t down_[256] = {};     // keys down now
     uint8_t pressed_[256] = {};  // keys that went down since the last read
-    MessageQueue queue_;
     uint32_t* rgba_ = nullptr;  // the frame in the canvas's byte order, kFrameWidth x kFrameHeight
     uint32_t framesShown_ = 0;
     int controllerIndex_ = -1;

@@ -172,9 +172,10 @@ bool WindowsBackend::AcquireSingleInstance(const char* windowClass, const char* 
     return !ShownWindow(name, Utf16(captionUtf8), Handle());
 }
 
-void WindowsBackend::MessageBox(const char* textUtf8) {
-    // Printed as well, for whoever started the game from a console.
-    PrintText((std::string(textUtf8) + "\n").c_str(), true);
+// In the console's own characters, whatever its code page.
+void WindowsBackend::PrintMessage(const char* textUtf8) { PrintText((std::string(textUtf8) + "\n").c_str(), true); }
+
+void WindowsBackend::ShowMessageBox(const char* textUtf8) {
     // No owner and no caption of its own: the system's default one.
     MessageBoxW(nullptr, Utf16(textUtf8).c_str(), nullptr, MB_OK);
 }

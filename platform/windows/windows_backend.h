@@ -21,7 +21,6 @@ public:
     // The window's size and place are the game's in desktop units (platform/windows/dpi.h).
     bool CreateGameWindow(const char* captionUtf8, int x, int y, int width, int height) override;
     bool AcquireSingleInstance(const char* windowClass, const char* captionUtf8) override;
-    void MessageBox(const char* textUtf8) override;
     void SayStartFault(const char* lineUtf8) override;
 
     // The window's client area in pixels at `dpi`: the game's size in desktop units.
@@ -30,6 +29,8 @@ public:
 protected:
     std::string DisplaysTried() const override;
     void WindowedSize(int& width, int& height) const override;
+    void PrintMessage(const char* textUtf8) override;
+    void ShowMessageBox(const char* textUtf8) override;
 
 private:
     ::HWND__* Handle() const;  // the game's window, or null
