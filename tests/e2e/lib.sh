@@ -162,6 +162,15 @@ check_walk() {  # START WALKED
         && fail "the player did not move with the Right key"
 }
 
+# The log LOG of a game pad_player played (tests/e2e/pad_player.cpp) shows that the pad reached
+# the game: the player walked up onto the top belt with the d-pad, turned it with the south
+# button and walked left with the stick.
+check_pad_walk() {  # LOG
+    grep -q '"player":{"x":320,"y":160' "$1" || fail "the d-pad did not walk the player onto the top belt"
+    grep -q '"belts":\[-1' "$1" || fail "the south button did not turn the top belt"
+    grep -q '"player":{"x":2[0-9][0-9],"y":160' "$1" || fail "the stick did not walk the player left"
+}
+
 # The file a running game writes FILE's log or recording under, FILE.XXXXXX.part beside it,
 # which takes FILE's place once the game ends whole: waits for it up to 20 s and prints its
 # name. False when none comes, or more than one is there.

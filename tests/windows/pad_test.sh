@@ -25,8 +25,6 @@ else
 fi
 wait "$pid"; code=$?
 [ "$code" -eq 0 ] || fail "the game exited $code: $(cat "$work/player.err")"
-grep -q '"player":{"x":320,"y":160' "$work/pad.jsonl" || fail "the d-pad did not walk the player onto the top belt"
-grep -q '"belts":\[-1' "$work/pad.jsonl" || fail "the south button did not turn the top belt"
-grep -q '"player":{"x":2[0-9][0-9],"y":160' "$work/pad.jsonl" || fail "the stick did not walk the player left"
+check_pad_walk "$work/pad.jsonl"
 [ "$failures" -eq 0 ] && echo "Windows pad test passed"
 [ "$failures" -eq 0 ]
