@@ -10,7 +10,8 @@ class Cdraw;
 class Csound;
 class Cinput;
 
-// Watches the frame cycle from outside the game: the headless runner's replay log.
+// Watches the frame cycle: the game hands each frame on with its scene to those who watch it
+// (game/observer.h).
 class FrameObserver {
 public:
     virtual ~FrameObserver() = default;

@@ -12,7 +12,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
-#include "app/app.h"
+#include "game/observer.h"
 #include "shell/program.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Times each frame step to the next: one whole iteration of the game loop.
-class FrameTimer : public FrameObserver {
+class FrameTimer : public GameObserver {
 public:
-    void AfterCues(const int*, int) override {
+    void AfterFrame(const FrameSeen&) override {
         const Clock::time_point now = Clock::now();
         if (frames_++ > 0) {
             durations.push_back(std::chrono::duration<double, std::micro>(now - last_).count());

@@ -4,12 +4,40 @@
 
 #include "app/app.h"
 #include "game/assets.h"
+#include "game/observer.h"
+#include "game/snapshot.h"
 #include "game/stage.h"
 #include "graphics/d3d.h"
 #include "graphics/draw.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+
+// Between the frame cycle and the game's observer: each frame's clock and cues, with the
+// snapshot of the scene that is running.
+class SceneWatch : public FrameObserver {
+public:
+    SceneWatch(const Capp& app, GameObserver& observer) : app_(app), observer_(observer) {}
+
+    void AfterCues(const int* cues, int cueCount) override {
+        FrameSeen frame;
+        frame.ms = app_.lastBoundary;
+        frame.cues = cues;
+        frame.cueCount = cueCount;
+        if (scene) {
+            snapshot_ = Snapshot(*scene);
+            frame.scene = &snapshot_;
+        }
+        observer_.AfterFrame(frame);
+    }
+
+    const Cstage* scene = nullptr;  // from the scene's setup to its teardown
+
+private:
+    const Capp& app_;
+    GameObserver& observer_;
+    SceneSnapshot snapshot_;
+};
 
 Cboot::Cboot(Capp* owner) : app(owner) {
     g_app = app;
@@ -35,7 +63,9 @@ void Cboot::Run() {
     Cstage* stage = new Cstage;
     stage->app = app;
     stage->Setup();
+    if (watch) watch->scene = stage;
     stage->Run();
+    if (watch) watch->scene = nullptr;
     stage->Teardown();
     delete stage;
 }
@@ -54,11 +84,12 @@ AssetsAhead* LoadAssetsAhead() {
     return ahead;
 }
 
-void PlayGame(FrameObserver* observer, AssetsAhead* ahead) {
+void PlayGame(GameObserver* observer, AssetsAhead* ahead) {
     Cd3d* d3d = new Cd3d;
     d3d->Init(false, false);
     Capp* app = new Capp(d3d, false);
-    app->observer = observer;
+    SceneWatch* watch = observer ? new SceneWatch(*app, *observer) : nullptr;
+    app->observer = watch;
     platform::CurrentBackend().ShowGameWindow();
     app->sound->ahead = ahead ? &ahead->sounds : nullptr;
     app->graphics->ahead = ahead ? &ahead->pictures : nullptr;
@@ -66,7 +97,9 @@ void PlayGame(FrameObserver* observer, AssetsAhead* ahead) {
     app->sound->ahead = nullptr;
     app->graphics->ahead = nullptr;
     delete ahead;
+    boot->watch = watch;
     boot->Run();
     delete boot;
     delete app;
+    delete watch;
 }

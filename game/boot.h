@@ -5,7 +5,8 @@
 #include "sound/ahead.h"
 
 class Capp;
-class FrameObserver;
+class GameObserver;
+class SceneWatch;
 
 class Cboot {
 public:
@@ -13,6 +14,7 @@ public:
     void Run();                 // the first frame, then the game scene
 
     Capp* app;
+    SceneWatch* watch = nullptr;  // told of the game scene while it runs, when the game is watched
 };
 
 // The start-up scene's sounds and pictures, read and decoded from the moment it is made, on
@@ -25,6 +27,6 @@ AssetsAhead* LoadAssetsAhead();
 
 // The game in the window the program has opened and not yet shown: the device and the
 // services, then the window shown, the start-up scene and the game scene, and the teardown.
-// An observer, when given, watches every frame. The start-up scene's loads take the assets
+// An observer, when given, sees every frame with the scene's snapshot. The start-up scene's loads take the assets
 // read ahead, when given, which are freed once it has loaded.
-void PlayGame(FrameObserver* observer, AssetsAhead* ahead = nullptr);
+void PlayGame(GameObserver* observer, AssetsAhead* ahead = nullptr);

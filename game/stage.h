@@ -34,7 +34,8 @@ private:
 // The scene's sweet slots, where holes put new sweets; null while no scene exists.
 extern Slot* g_chocoSlots;
 
-// The scene from its setup to its teardown, for observers; the game itself never reads it.
+// The scene from its setup to its teardown, for a test's hand on the field; the game itself
+// never reads it, and those who watch the game are handed its snapshot (game/observer.h).
 const Cstage* RunningScene();
 
 // Texture slot of the smoke frame for the scheduler clock: frame 16 at the downbeat down to

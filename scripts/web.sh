@@ -30,7 +30,7 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 # The data generator, natively; the libraries; the build, through Emscripten's cmake.
 build_host "$out" perumia-datagen
 prefix="$(pinned_libraries web "$out")"
-configure_cross "$out" "$prefix" emcmake -- -DPERUMIA_TESTS=OFF
+configure_cross "$out" "$prefix" emcmake -- -DPERUMIA_TESTS=OFF -DPERUMIA_WEB_DEVICE_TESTS=ON
 cmake --build "$out" -j "$jobs"
 bash scripts/web-site.sh "$out" >/dev/null
 if [ "${1:-}" = serve ]; then

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/snapshot.h"
-#include "game/stage.h"
 #include "platform/file.h"
 
 FrameLog::~FrameLog() { Close(); }
@@ -46,25 +45,24 @@ bool FrameLog::Close() {
     return false;
 }
 
-void FrameLog::AfterCues(const int* cues, int cueCount) {
+void FrameLog::AfterFrame(const FrameSeen& frame) {
     ++frame_;
-    Write(cues, cueCount);
-    if (then_) then_->AfterCues(cues, cueCount);
+    Write(frame);
+    if (then_) then_->AfterFrame(frame);
 }
 
-void FrameLog::Write(const int* cues, int cueCount) {
-    const Cstage* stage = RunningScene();
-    if (!file_ || !stage) {
+void FrameLog::Write(const FrameSeen& frame) {
+    if (!file_ || !frame.scene) {
         return;
     }
     line_.clear();
-    // The clock as the frame boundary read it: the log reads nothing of its own, so that a run
-    // and its replay read the very same.
-    Append("{\"frame\":%d,\"ms\":%u,", frame_, g_app->lastBoundary);
-    AppendJson(Snapshot(*stage), line_);
+    // The clock as the frame boundary read it, never read here, so that a run and its replay
+    // log the very same.
+    Append("{\"frame\":%d,\"ms\":%u,", frame_, frame.ms);
+    AppendJson(*frame.scene, line_);
     Append(",\"cues\":[");
-    for (int i = 0; i < cueCount; ++i) {
-        Append(i ? ",%d" : "%d", cues[i]);
+    for (int i = 0; i < frame.cueCount; ++i) {
+        Append(i ? ",%d" : "%d", frame.cues[i]);
     }
     Append("]}\n");
     if (std::fputs(line_.c_str(), file_) == EOF && failure_ == 0) failure_ = errno;

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
+#include "game/observer.h"
 #include "platform/file.h"
 
-class FrameLog : public FrameObserver {
+class FrameLog : public GameObserver {
 public:
     // `then`, when given, sees every frame after the log (a test's hand on the game).
-    explicit FrameLog(FrameObserver* then = nullptr) : then_(then) {}
+    explicit FrameLog(GameObserver* then = nullptr) : then_(then) {}
     ~FrameLog() override;
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
@@ -28,10 +28,11 @@ public:
     // opened closes fine. Only the first call after Open does anything.
     bool Close();
 
-    void AfterCues(const int* cues, int cueCount) override;
+    // Writes the frame's line, from what the frame carries alone.
+    void AfterFrame(const FrameSeen& frame) override;
 
 private:
-    void Write(const int* cues, int cueCount);
+    void Write(const FrameSeen& frame);
     // Plain text goes in as it is: no format string that is not a literal.
     void Append(const char* text) { line_ += text; }
     template <typename... Args>
@@ -41,7 +42,7 @@ private:
         line_ += buffer;
     }
 
-    FrameObserver* then_;
+    GameObserver* then_;
     platform::WholeFile* whole_ = nullptr;
     std::FILE* file_ = nullptr;  // the whole file's
     std::string path_;

@@ -52,7 +52,7 @@ void SetCommandLine(int argc, const char* const* argv) {
     StoreDroppedFiles(&entry, 1);
 }
 
-int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, FrameObserver* observer,
+int RunProgram(int argc, const char* const* argv, const std::string& workingFolder, GameObserver* observer,
                const std::function<bool()>& whenRunning) {
     platform::Backend& backend = platform::CurrentBackend();
     if (!workingFolder.empty()) {
@@ -83,7 +83,7 @@ int RunProgram(int argc, const char* const* argv, const std::string& workingFold
 }
 
 int RunGame(const GameOptions& options, platform::Backend& backend, const std::string& workingFolder,
-            FrameObserver* watcher) {
+            GameObserver* watcher) {
     // A replay that cannot be watched, or a log that cannot be written, is refused before any
     // window opens; what the game writes is opened only once this copy is the one that runs.
     ReplaySession session;

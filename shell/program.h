@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "shell/game_options.h"
 
-class FrameObserver;
+class GameObserver;
 class FrameLog;
 class ReplaySession;
 
@@ -21,7 +21,7 @@ void SetCommandLine(int argc, const char* const* argv);
 // called once this copy is known to be the one that runs, before the game starts: it opens
 // what the run writes, so that a refused copy touches no file; false ends the program with 2.
 int RunProgram(int argc, const char* const* argv, const std::string& workingFolder,
-               FrameObserver* observer = nullptr, const std::function<bool()>& whenRunning = nullptr);
+               GameObserver* observer = nullptr, const std::function<bool()>& whenRunning = nullptr);
 
 // While a game runs, the recording and the log that end whole when the program is stopped
 // where it cannot return to the game (the display lost). Null for neither.
@@ -33,4 +33,4 @@ void EndWholeIfStopped(ReplaySession* session, FrameLog* log);
 // or log that cannot be used (said on stderr before anything starts), 1 for a replay that did
 // not fit the game or a recording or log not written whole.
 int RunGame(const GameOptions& options, platform::Backend& backend, const std::string& workingFolder,
-            FrameObserver* watcher = nullptr);
+            GameObserver* watcher = nullptr);

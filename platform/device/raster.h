@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #if defined(_WIN32)
@@ -66,12 +67,25 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 // Sets n 32-bit words (colour or depth bits) to one value. glibc's wmemset stores large blocks
 // with "rep stos", which writes whole cache lines without first reading them in: about twice
 // the speed of a loop of vector stores, and the clear writes 2.4 MB every frame. The
-// WebAssembly C library's wmemset stores one word at a time, where a plain loop becomes
-// vector stores; on Windows a wchar_t is 16 bits and "rep stos" is the compiler's own.
+// WebAssembly C library's wmemset stores one word at a time: there the first words are stored
+// and the rest copied from them. On Windows a wchar_t is 16 bits and "rep stos" is the
+// compiler's own.
 inline void Fill32(void* words, uint32_t value, size_t n) {
 #if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
     __stosd(static_cast<unsigned long*>(words), value, n);
-#elif defined(__wasm__) || defined(_WIN32)
+#elif defined(__wasm__)
+    // A WebAssembly store takes four words at most, the engine's block copy (memory.copy) as
+    // many as the machine's: 5 % less of the runner's time on node. In blocks of at most 32 KB,
+    // whose source stays in the cache (larger ones were slower).
+    uint32_t* word = static_cast<uint32_t*>(words);
+    const size_t first = std::min<size_t>(n, 256);
+    for (size_t i = 0; i < first; ++i) word[i] = value;
+    for (size_t done = first; done < n;) {
+        const size_t part = std::min({done, n - done, size_t(8192)});
+        std::memcpy(word + done, word, part * sizeof(uint32_t));
+        done += part;
+    }
+#elif defined(_WIN32)
     uint32_t* word = static_cast<uint32_t*>(words);
     for (size_t i = 0; i < n; ++i) word[i] = value;
 #else

@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// In WebAssembly the SSE2 forms compile through Emscripten's SSE2 headers onto its SIMD, nearly
+// one instruction for one; where that mapping is poor, the kernels take WebAssembly's own form.
+#if defined(__wasm_simd128__)
+#define PERUMIA_DEVICE_WASM 1
+#include <wasm_simd128.h>
+#endif
 // Eight-wide kernels for processors with AVX2, chosen at run time. Not on Windows, where the
 // compiler cannot align the stack for 32-byte spills, nor in WebAssembly.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
@@ -69,6 +75,24 @@ inline __m128i FetchFour(const uint32_t* row, const SpanColumns& columns, int i)
 
 // Mul8 of each channel of four pixels by the diffuse colour's: for t = x * y + 128 (below
 // 65536), (t + (t >> 8)) >> 8 is (t * 257) >> 16, on eight 16-bit lanes.
+#if defined(PERUMIA_DEVICE_WASM)
+// WebAssembly has no 16-bit high multiply (Emscripten's SSE2 header makes it two widening
+// multiplies and a shuffle): the scalar form's (t + (t >> 8)) >> 8, which stays below 65536, is
+// the same value in three plain instructions.
+struct Modulator {
+    v128_t d, half;
+    explicit Modulator(uint32_t diffuse)
+        : d(wasm_u16x8_extend_low_u8x16(wasm_i32x4_splat(int(diffuse)))), half(wasm_i16x8_splat(128)) {}
+    v128_t Mul(v128_t x) const {
+        const v128_t t = wasm_i16x8_add(wasm_i16x8_mul(x, d), half);
+        return wasm_u16x8_shr(wasm_i16x8_add(t, wasm_u16x8_shr(t, 8)), 8);
+    }
+    __m128i operator()(__m128i p) const {
+        const v128_t v = v128_t(p);
+        return __m128i(wasm_u8x16_narrow_i16x8(Mul(wasm_u16x8_extend_low_u8x16(v)), Mul(wasm_u16x8_extend_high_u8x16(v))));
+    }
+};
+#else
 struct Modulator {
     __m128i zero, d, half, k257;
     explicit Modulator(uint32_t diffuse)
@@ -78,6 +102,7 @@ struct Modulator {
         return _mm_packus_epi16(Mul(_mm_unpacklo_epi8(p, zero)), Mul(_mm_unpackhi_epi8(p, zero)));
     }
 };
+#endif
 
 // Writes the shown pixels of four: colour s and depth z where mask is set, the rest kept.
 inline void SelectFour(__m128i mask, __m128i s, __m128 d, __m128 zz, uint32_t* dst, float* depth) {

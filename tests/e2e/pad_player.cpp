@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
+#include "game/observer.h"
 #if defined(_WIN32)
 #include "platform/windows/windows_backend.h"
 #else
@@ -27,14 +27,14 @@ constexpr int kLeftFrom = 60, kLeftTo = 75;    // the stick all the way left
 constexpr int kQuitAt = 90;
 constexpr int kViewerFrom = 5, kViewerTo = 85;  // what a viewer presses
 
-class PadHand : public FrameObserver {
+class PadHand : public GameObserver {
 public:
     PadHand(const platform::SdlBackend& backend, bool watching) : backend_(backend), watching_(watching) {}
     ~PadHand() override {
         if (pad_) SDL_JoystickClose(pad_);
     }
 
-    void AfterCues(const int*, int) override {
+    void AfterFrame(const FrameSeen&) override {
         if (!pad_) Plug();
         if (!pad_) return;
         if (since_ < 0 && SDL_GetKeyboardFocus() == backend_.window()) since_ = 0;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "game/belt.h"
 #include "game/factory.h"
+#include "game/observer.h"
 #include "game/snapshot.h"
 #include "game/stage.h"
 #include "input/input.h"
@@ -60,12 +61,14 @@ struct Seen {
 // Called after iteration `frame` (1-based) with the scene, to arrange the next iteration.
 using Setter = std::function<void(int frame, Cstage* stage)>;
 
-class Recorder : public FrameObserver {
+class Recorder : public GameObserver {
 public:
-    void AfterCues(const int* cues, int cueCount) override {
+    void AfterFrame(const FrameSeen& frame) override {
+        if (frame.scene == nullptr) return;  // the start-up frame
+        // The test's hand on the field: the scene itself, which no observer of the game has.
         Cstage* stage = const_cast<Cstage*>(RunningScene());
-        if (stage == nullptr) return;  // the start-up frame
-        const SceneSnapshot snap = Snapshot(*stage);
+        ASSERT_NE(stage, nullptr);
+        const SceneSnapshot& snap = *frame.scene;
         Seen s;
         s.allow = snap.allow;
         s.gameOver = snap.gameOver;
@@ -92,7 +95,7 @@ public:
         }
         for (int i = 6; i < 16; ++i) s.otherFixed += stage->fixedSlots[i] != nullptr;
         for (int i = 3; i < 8; ++i) s.otherFixed += stage->holeSlots[i] != nullptr;
-        s.cues.assign(cues, cues + cueCount);
+        s.cues.assign(frame.cues, frame.cues + frame.cueCount);
         s.text = g_app->input->scratch;
         frames.push_back(s);
         if (setter) setter(static_cast<int>(frames.size()), stage);

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "game/observer.h"
 #include "game/snapshot.h"
-#include "game/stage.h"
 #include "shell/script.h"
 #include "support/headless_game.h"
 
@@ -21,12 +20,11 @@ struct Seen {
 };
 
 // Notes what each iteration left behind.
-class Watcher : public FrameObserver {
+class Watcher : public GameObserver {
 public:
-    void AfterCues(const int*, int) override {
-        if (const Cstage* stage = RunningScene()) {
-            const SceneSnapshot snap = Snapshot(*stage);
-            seen.push_back({snap.player.x, snap.player.y, snap.belts[0].direction});
+    void AfterFrame(const FrameSeen& frame) override {
+        if (const SceneSnapshot* snap = frame.scene) {
+            seen.push_back({snap->player.x, snap->player.y, snap->belts[0].direction});
         }
     }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "game/boot.h"
+#include "game/observer.h"
 #include "platform/headless/headless.h"
 
 namespace testgame {
@@ -17,7 +17,7 @@ namespace testgame {
 // frame's input poll reads. `prepare`, when given, sets the back end up further before the
 // game starts. The game works in PERUMIA_BUILD_DIR when that is set, else where the test
 // stands (the build folder under CTest).
-inline void Play(std::vector<platform::ScriptEvent> script, int frames, FrameObserver* observer,
+inline void Play(std::vector<platform::ScriptEvent> script, int frames, GameObserver* observer,
                  const std::function<void(platform::HeadlessBackend&)>& prepare = {}) {
     platform::HeadlessBackend backend(1000, 0);
     platform::InstallBackend(&backend);
