@@ -5,9 +5,9 @@
 # browser benchmark too: the site in Chromium with its processor throttled 1×, 4×, 6× and 8×
 # (bench/web/throttle.mjs).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+. "$(dirname "$0")/lib.sh"
+configure_release build
+cmake --build build -j "$jobs"
 (
   cd build
   for bench in bench/bench_*; do

@@ -11,13 +11,13 @@
 # -max_len=8192: the decoder runs several times faster on short inputs). New inputs go to
 # build-fuzz/fuzz/found/, findings to build-fuzz/fuzz/findings/TARGET/, a log per target beside them.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(wav ogg bmp keynames script replay)
-jobs="${FUZZ_JOBS:-1}"
-[ "$jobs" -le 4 ] || jobs=4
+fuzz_jobs="${FUZZ_JOBS:-1}"
+[ "$fuzz_jobs" -le 4 ] || fuzz_jobs=4
 
 # libFuzzer's runtime comes with clang's runtime libraries; dpkg-source unpacks the sources.
 bash scripts/setup.sh libclang-rt-dev dpkg-dev
@@ -40,8 +40,8 @@ cmake --build "$build" -j 4 --target $(printf 'fuzz_%s ' "${targets[@]}")
 # Leaks are findings too; tests/lsan.supp lists the known ones that are not the game's, and
 # tests/fuzz/ubsan.supp the undefined behaviour upstream's libraries show on valid files.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_EXTRA:+:$ASAN_EXTRA}"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
+sanitizer_options
+export UBSAN_OPTIONS="halt_on_error=1:$UBSAN_OPTIONS:suppressions=$PWD/tests/fuzz/ubsan.supp"
 export SDL_AUDIODRIVER=dummy
 # The readers take paths: each run writes its input to a file, in memory when it can.
 [ -n "${TMPDIR:-}" ] || { [ -w /dev/shm ] && export TMPDIR=/dev/shm; } || true
@@ -53,13 +53,13 @@ for t in "${targets[@]}"; do
   before="$(ls "$findings" | wc -l)"
   limit=(-max_total_time="$seconds")
   [ "$seconds" != 0 ] || limit=(-runs=10000000)
-  echo "== fuzz_$t: ${limit[*]} ${FUZZ_ARGS:-}, $jobs process(es)"
+  echo "== fuzz_$t: ${limit[*]} ${FUZZ_ARGS:-}, $fuzz_jobs process(es)"
   args=("${limit[@]}" -artifact_prefix="$findings/" -print_final_stats=1 -timeout=25 -rss_limit_mb=3072)
   read -r -a extra <<< "${FUZZ_ARGS:-}"
   args+=("${extra[@]}")
   # Several processes keep going past a finding and collect them all; any finding fails the run.
-  if [ "$jobs" -gt 1 ]; then
-    args+=(-fork="$jobs" -ignore_crashes=1)
+  if [ "$fuzz_jobs" -gt 1 ]; then
+    args+=(-fork="$fuzz_jobs" -ignore_crashes=1)
   fi
   if ! "$build/fuzz/fuzz_$t" "${args[@]}" "$found" "$build/fuzz/corpus/$t" \
       >"$build/fuzz/$t.log" 2>&1; then

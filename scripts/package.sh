@@ -4,7 +4,7 @@
 # The version and the release date are the ones in CMakeLists.txt; the change log that
 # dpkg-buildpackage reads them from is written here.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 bash scripts/setup.sh
 
 version="$(sed -n 's/^project(perumia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
@@ -27,6 +27,6 @@ perumia ($version) bookworm; urgency=medium
  -- $maintainer  $(LC_ALL=C date -u -R -d "$released")
 LOG
 
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=${JOBS:-$(nproc)}}"
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$jobs}"
 (cd "$src" && dpkg-buildpackage -b -us -uc)
 ls -l "$out"/*.deb

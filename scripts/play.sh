@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game (with its data generator and data, not the tests or benchmarks) and starts it.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "${JOBS:-$(nproc)}" --target perumia
+configure_release build
+cmake --build build -j "$jobs" --target perumia
 exec ./build/perumia "$@"

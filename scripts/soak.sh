@@ -5,18 +5,17 @@
 # `soak.sh window [MINUTES]` instead plays the real game in a window under Xvfb for an hour
 # (or MINUTES) with random keys, its memory sampled every 10 s into build/window-soak.txt.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs="$(nproc)"
+. "$(dirname "$0")/lib.sh"
 if [ "${1:-}" = window ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    configure_release build
     cmake --build build -j "$jobs" --target perumia
     exec tests/soak/window_soak.sh build "${2:-60}" build/window-soak.txt
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+configure_release build
 cmake --build build -j "$jobs" --target perumia-headless perumia-soak
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON -DPERUMIA_BENCH=OFF
+configure_sanitize build-sanitize
 cmake --build build-sanitize -j "$jobs" --target perumia-headless perumia-soak
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+sanitizer_options
 # AddressSanitizer holds freed memory back for a while; a small hold keeps the memory check fair.
 export ASAN_OPTIONS="quarantine_size_mb=8"
 for build in build build-sanitize; do

@@ -5,7 +5,7 @@
 # when one before it fails or the layout is off; the script names each step that failed and
 # exits non-zero if any did.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 # The browser tests drive Debian's chromium with puppeteer-core from npm; scripts/web.sh
 # installs what the WebAssembly build needs itself. chromium-sandbox is the sandbox's setuid
 # helper, for machines where a user may not make namespaces (a chroot, some kernels): without
@@ -13,7 +13,6 @@ cd "$(dirname "$0")/.."
 web_test_packages=(chromium chromium-sandbox)
 command -v npm >/dev/null || web_test_packages+=(npm)
 bash scripts/setup.sh "${web_test_packages[@]}" || exit 1
-jobs="${JOBS:-$(nproc)}"
 
 failed=()
 
@@ -25,12 +24,13 @@ if ! clang-format-16 --dry-run --Werror "${sources[@]}"; then
   failed+=("layout: clang-format-16 -i FILE... lays the files above out")
 fi
 
-# build_and_test NAME FOLDER CMAKE-OPTIONS...: configure, build and run one build's suite.
+# build_and_test NAME CONFIGURE FOLDER CMAKE-OPTIONS...: configure (configure_release or
+# configure_sanitize), build and run one build's suite.
 build_and_test() {
-  local name="$1" folder="$2"
-  shift 2
+  local name="$1" configure="$2" folder="$3"
+  shift 3
   echo "== $name build ($folder)"
-  if ! cmake -S . -B "$folder" "$@"; then
+  if ! "$configure" "$folder" "$@"; then
     failed+=("$name: configure")
   elif ! cmake --build "$folder" -j "$jobs"; then
     failed+=("$name: build")
@@ -50,12 +50,10 @@ else
 fi
 export PERUMIA_WEB_REQUIRED=1
 
-build_and_test Release build -DCMAKE_BUILD_TYPE=Release -DPERUMIA_WERROR=ON -DPERUMIA_WEB_RUNNER="$web_runner"
+build_and_test Release configure_release build -DPERUMIA_WERROR=ON -DPERUMIA_WEB_RUNNER="$web_runner"
 
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1"
-build_and_test Sanitizer build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERUMIA_SANITIZE=ON \
-  -DPERUMIA_BENCH=OFF -DPERUMIA_WERROR=ON
+sanitizer_options
+build_and_test Sanitizer configure_sanitize build-sanitize -DPERUMIA_WERROR=ON
 
 # The Windows build, cross-built with MinGW-w64 (scripts/windows.sh), and its tests under Wine.
 echo "== Windows build (build-windows)"

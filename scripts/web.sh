@@ -9,7 +9,7 @@
 # build-web/deps); the data generator runs natively (build-web/host). A second run rebuilds
 # only what changed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 case "${1:-}" in
   "" | serve) ;;
   *) echo "usage: $0 [serve]" >&2; exit 2 ;;
@@ -21,23 +21,16 @@ esac
 packages=(emscripten fontconfig fonts-mplus fonttools)
 command -v node >/dev/null || packages+=(nodejs)
 bash scripts/setup.sh "${packages[@]}"
-jobs="${JOBS:-$(nproc)}"
 out=build-web
 
 # Debian's Emscripten runs its JavaScript tools on node with Debian's own node modules, which a
 # node from elsewhere does not look in.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-# The data generator, natively.
-cmake -S . -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DPERUMIA_TESTS=OFF -DPERUMIA_BENCH=OFF >/dev/null
-cmake --build "$out/host" -j "$jobs" --target perumia-datagen >/dev/null
-
-prefix="$(bash scripts/source-libs.sh web "$out" | tail -1)"
-# Only the libraries built for the web: pkg-config must not offer the machine's own.
-
-PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
-  -DPERUMIA_TESTS=OFF -DPERUMIA_WEB_DEVICE_TESTS=ON -DPERUMIA_BENCH=OFF -DCMAKE_FIND_ROOT_PATH="$prefix" \
-  -DPERUMIA_HOST_DATAGEN="$PWD/$out/host/tools/datagen/perumia-datagen" >/dev/null
+# The data generator, natively; the libraries; the build, through Emscripten's cmake.
+build_host "$out" perumia-datagen
+prefix="$(pinned_libraries web "$out")"
+configure_cross "$out" "$prefix" emcmake -- -DPERUMIA_TESTS=OFF -DPERUMIA_WEB_DEVICE_TESTS=ON
 cmake --build "$out" -j "$jobs"
 bash scripts/web-site.sh "$out" >/dev/null
 if [ "${1:-}" = serve ]; then

@@ -13,7 +13,7 @@
 # Windows one to, are built natively (build-windows/host). A second run rebuilds only what
 # changed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
 case "${1:-}" in
   "" | test) ;;
   *) echo "usage: $0 [test]" >&2; exit 2 ;;
@@ -23,19 +23,14 @@ esac
 # Windows' Courier New in Wine's fonts folder, and what reads the programs' resources back.
 bash scripts/setup.sh mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 fontconfig \
   fonts-ipafont-gothic fonts-liberation python3-pefile icoutils
-jobs="${JOBS:-$(nproc)}"
 out=build-windows
 
-# The data generator and the Linux headless runner, natively.
-cmake -S . -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DPERUMIA_TESTS=OFF -DPERUMIA_BENCH=OFF >/dev/null
-cmake --build "$out/host" -j "$jobs" --target perumia-datagen perumia-headless >/dev/null
-
-prefix="$(bash scripts/source-libs.sh windows "$out" | tail -1)"
-# Only the libraries built for Windows: pkg-config must not offer the machine's own.
-PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DPERUMIA_BENCH=OFF -DPERUMIA_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$prefix" \
-  -DPERUMIA_HOST_DATAGEN="$PWD/$out/host/tools/datagen/perumia-datagen" \
-  -DPERUMIA_LINUX_RUNNER="$PWD/$out/host/perumia-headless" >/dev/null
+# The data generator and the Linux headless runner, natively; the libraries; the build, with
+# MinGW-w64's toolchain.
+build_host "$out" perumia-datagen perumia-headless
+prefix="$(pinned_libraries windows "$out")"
+configure_cross "$out" "$prefix" -- -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DPERUMIA_WERROR=ON \
+  -DPERUMIA_LINUX_RUNNER="$PWD/$out/host/perumia-headless"
 cmake --build "$out" -j "$jobs"
 if [ "${1:-}" = test ]; then
   ctest --test-dir "$out" --output-on-failure -j "$jobs"

@@ -1,5 +1,6 @@
-# Shared by the end-to-end tests: their temporary folder, a private X server, a sound card,
-# finding the game's window, key presses and reading screenshots. Sourced first: it makes `work`, a fresh
+# Shared by the end-to-end tests, on Linux and under Wine: their temporary folder, a private X
+# server or Wine's screen, a sound card, finding the game's window and its message boxes, key
+# presses and reading screenshots. Sourced first: it makes `work`, a fresh
 # temporary folder, and at exit ends every process the test started and removes the folder.
 set -u
 work="$(mktemp -d)"
@@ -71,7 +72,7 @@ find_window() {
 answer_box() {  # PID SHOT
     local box="" _
     for _ in $(seq 100); do
-        box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
+        box="$(first_box)"
         [ -n "$box" ] && break
         kill -0 "$1" 2>/dev/null || return 1
         sleep 0.1
@@ -89,6 +90,31 @@ answer_box() {  # PID SHOT
 # SDL's default colours for the box's text and its button's border.
 box_text_colour="rgb(209,207,205)"
 box_button_colour="rgb(140,135,129)"
+
+# The first message box on the screen (its caption "Error"), as the window system has it.
+first_box() { xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}'; }
+# Waits (up to 15 s) for a message box of process PID and prints its window. False when none
+# came.
+await_box_of() {  # PID
+    local box _
+    for _ in $(seq 150); do
+        box="$(first_box)"
+        [ -n "$box" ] && [ "$(xdotool getwindowpid "$box" 2>/dev/null)" = "$1" ] && { echo "$box"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Waits (up to 15 s) for a message box of any process and prints that process's pid. False
+# when none came.
+await_box_pid() {
+    local box pid _
+    for _ in $(seq 150); do
+        box="$(first_box)"
+        [ -n "$box" ] && pid="$(xdotool getwindowpid "$box" 2>/dev/null)" && [ -n "$pid" ] && { echo "$pid"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 
 # The icon of window WIN is the game's 32 x 32 picture, the one the menus show enlarged (MENU,
 # every pixel an 8 x 8 block there): the same colour wherever that one is not see-through. The
@@ -136,6 +162,15 @@ check_walk() {  # START WALKED
         && fail "the player did not move with the Right key"
 }
 
+# The log LOG of a game pad_player played (tests/e2e/pad_player.cpp) shows that the pad reached
+# the game: the player walked up onto the top belt with the d-pad, turned it with the south
+# button and walked left with the stick.
+check_pad_walk() {  # LOG
+    grep -q '"player":{"x":320,"y":160' "$1" || fail "the d-pad did not walk the player onto the top belt"
+    grep -q '"belts":\[-1' "$1" || fail "the south button did not turn the top belt"
+    grep -q '"player":{"x":2[0-9][0-9],"y":160' "$1" || fail "the stick did not walk the player left"
+}
+
 # The file a running game writes FILE's log or recording under, FILE.XXXXXX.part beside it,
 # which takes FILE's place once the game ends whole: waits for it up to 20 s and prints its
 # name. False when none comes, or more than one is there.
@@ -178,4 +213,32 @@ white_count() {  # near-white pixels in a region WxH+X+Y of a shot
 }
 non_black() {  # pixels that are not black in a region WxH+X+Y of a shot
     convert "$1" -crop "$2" +repage -fill white +opaque black -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# --- The Windows game under Wine (tests/windows): the test sets `wine_sh` (tests/windows/wine.sh)
+# and `prefix` (its Wine prefix), and `find_window_exe` (find_window.exe) where it looks at the
+# game's window as Windows has it. ---
+
+# Takes the screen of `wine.sh PREFIX start` as DISPLAY, where every Windows program of the run
+# shows its windows.
+use_wine_screen() {
+    DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
+    export DISPLAY
+}
+# Runs a Windows program (EXE ARGS...) on that screen; its exit code is the program's.
+wine_run() { bash "$wine_sh" "$prefix" run "$@"; }
+# The Windows name of FILE (Wine's Z: drive is the machine's root).
+windows_name() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+# The game's window as Windows has it (by class and caption, as a second copy finds it):
+# "WxH+X+Y drops=yes|no keys=yes|no", then a line for each window inside it.
+game_window_state() { wine_run "$find_window_exe" marune_project 'ぺるみあ' | tr -d '\r'; }
+# Gives the game's window WIN the keyboard, and waits (up to 10 s: each look runs a program)
+# until Windows has it so, as a key sent before then goes elsewhere.
+focus_game() {  # WIN
+    xdotool windowfocus --sync "$1"
+    for _ in $(seq 50); do
+        game_window_state | head -1 | grep -q 'keys=yes' && return 0
+        sleep 0.1
+    done
+    fail "the game's window never got the keyboard"
 }

@@ -27,10 +27,7 @@ play() {
 
 play --record "$work/pad.replay" --log "$work/pad.jsonl"
 [ "$code" -eq 0 ] || fail "the recorded game exited $code: $(cat "$work/player.err")"
-# The pad reached the game: the player walked up onto the top belt, turned it and walked left.
-grep -q '"player":{"x":320,"y":160' "$work/pad.jsonl" || fail "the d-pad did not walk the player onto the top belt"
-grep -q '"belts":\[-1' "$work/pad.jsonl" || fail "the south button did not turn the top belt"
-grep -q '"player":{"x":2[0-9][0-9],"y":160' "$work/pad.jsonl" || fail "the stick did not walk the player left"
+check_pad_walk "$work/pad.jsonl"
 # A pad reading where the pad changed, and nowhere else.
 [ "$(grep -o ' P[^ ]*' "$work/pad.replay" | tr -d ' ' | tr '\n' ' ')" = "P+u P-u P+s P-s Px-32768 Px0 " ] \
     || fail "the pad readings are not the pad's six changes: $(grep -o ' P[^ ]*' "$work/pad.replay" | tr '\n' ' ')"

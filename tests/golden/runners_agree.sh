@@ -7,12 +7,8 @@
 #   NAME   what the other runner is called in the messages ("the WebAssembly runner")
 #   SOUND  "same": every sample the same; "a-step": the same but where the two builds' Ogg
 #          Vorbis decoders round the music a step apart
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 native="$1"; other="$2"; other_name="$3"; sound="$4"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 # A player who walks about and reverses belts, each hold a few frames to a second long, and
 # gives up with O near the end; the same numbers every run (a fixed linear congruential
@@ -94,5 +90,5 @@ else
     fi
 fi
 
-[ $status -eq 0 ] && echo "$other_name plays as the native one"
-exit $status
+[ "$failures" -eq 0 ] && echo "$other_name plays as the native one"
+[ "$failures" -eq 0 ]

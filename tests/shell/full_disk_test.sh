@@ -8,13 +8,9 @@
 # while the game plays): the line names the file, the reason and where the whole recording and
 # log are kept. And a run that ends whole puts its files in the place of those that were there.
 # Usage: full_disk_test.sh BUILD_DIR GOLDEN_DIR
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 build="$(cd "$1" && pwd)"; golden="$(cd "$2" && pwd)"
 headless="$build/perumia-headless"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cd "$work"
 "$headless" --script "$golden/play.script" --start-ms 777777 --frames 200 --record short.replay || fail "the recording run"

@@ -5,12 +5,8 @@
 # quoted a few dozen at most with their control characters escaped, and the command lines say
 # an unknown option, take plain decimal numbers and name their limits; --help prints the usage.
 # Usage: messages_test.sh BUILD_DIR TESTS_DIR
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 build="$(cd "$1" && pwd)"; tests="$(cd "$2" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A copy of the game's folder to break, and a short replay to run the window game on.
 mkdir "$work/game" "$work/nodata" "$work/runtime"

@@ -6,12 +6,8 @@
 # that names what it tried, and never takes the lock that
 # keeps to one copy (the next start, on a display, must not be refused: window_test.sh).
 # Usage: no_display_test.sh GAME SILENT_DISPLAY
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 game="$1"; silent="$2"
-work="$(mktemp -d)"
-trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A display number no X server listens on, by its socket's name or its abstract one.
 free=1000

@@ -4,13 +4,9 @@
 # of a replay is the same file. Bad replay files are refused with exit 2, by the game before
 # any window opens.
 # Usage: replay_headless_test.sh BUILD_DIR GOLDEN_DIR
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 build="$1"; golden="$2"
 headless="$build/perumia-headless"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 for game in "play 777777 3000 1200" "wrap 4294960000 2000 500"; do
     read -r name start frames shot <<<"$game"

@@ -5,15 +5,11 @@
 # file is left as it was. A second copy of the game, refused because one runs, touches none of
 # its files either, not even the running copy's log.
 # Usage: same_files_test.sh BUILD_DIR GOLDEN_DIR
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 build="$(cd "$1" && pwd)"; golden="$(cd "$2" && pwd)"
 headless="$build/perumia-headless"
 game="$build/perumia"
-work="$(mktemp -d)"
-trap 'kill $first 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 first=""
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir "$work/sub"
 "$headless" --script "$golden/play.script" --start-ms 777777 --frames 300 --record "$work/game.replay" \

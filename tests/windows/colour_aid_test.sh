@@ -3,12 +3,8 @@
 # of each kind) as the Linux runner does, byte for byte, unlike the frame without it, and plays
 # the same game.
 # Usage: colour_aid_test.sh WINDOWS_RUNNER LINUX_RUNNER
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 windows="$1"; linux="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 run=(--start-ms 1000 --frames 458)
 "$linux" "${run[@]}" --colour-aid --shot "458:$work/linux.png" --log "$work/linux.jsonl" || fail "the Linux runner"

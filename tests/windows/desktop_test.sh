@@ -10,9 +10,7 @@
 # Usage: desktop_test.sh WINE_SH PREFIX GAME_EXE FIND_WINDOW_EXE CLOSE_WINDOW
 . "$(dirname "$0")/../e2e/lib.sh"
 wine_sh="$1" prefix="$2" game="$3" find_window_exe="$4" close_window="$5"
-DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
-export DISPLAY
-run() { bash "$wine_sh" "$prefix" run "$@"; }
+use_wine_screen
 usage="usage: perumia [--record FILE] [--replay FILE | --replay-cut FILE]
                [--log FILE] [--colour-aid] [FILE]
        perumia --help"
@@ -20,7 +18,7 @@ fonts="$prefix/drive_c/windows/Fonts"
 
 # The display's scale (Wine reads it as each program starts), and the Windows face, as they
 # were whatever happens.
-set_dpi() { run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+set_dpi() { wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
 restore() {
     set_dpi 96
     [ -f "$work/cour.ttf" ] && mv "$work/cour.ttf" "$fonts/cour.ttf"
@@ -29,7 +27,7 @@ restore() {
 trap restore EXIT
 
 # The game's client area as the system has it: WxH+X+Y.
-client() { run "$find_window_exe" marune_project 'ぺるみあ' | tr -d '\r' | head -1 | cut -d' ' -f1; }
+client() { game_window_state | head -1 | cut -d' ' -f1; }
 # Waits (up to 10 s) for the client area to be GEOMETRY.
 await_client() {  # GEOMETRY WHAT
     local now=""
@@ -56,17 +54,10 @@ check_blocks() {  # SHOT SCALE
 # Waits (up to 15 s) for a message box of process PID and says its words, one a line; clicks
 # its OK. False when none came.
 answer_box() {  # PID
-    local box=""
-    for _ in $(seq 150); do
-        box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-        [ -n "$box" ] && [ "$(xdotool getwindowpid "$box" 2>/dev/null)" = "$1" ] && break
-        box=""
-        sleep 0.1
-    done
-    [ -n "$box" ] || return 1
+    await_box_of "$1" >/dev/null || return 1
     local inside button
     sleep 0.5
-    inside="$(run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2)"
+    inside="$(wine_run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2)"
     awk '$2 != "" && $2 != "OK" { $1 = ""; print substr($0, 2) }' <<<"$inside"
     button="$(awk '$2 == "OK" { print $1 }' <<<"$inside")"
     read -r w h x y <<<"$(tr 'x+' '  ' <<<"$button")"
@@ -81,20 +72,12 @@ start_game() {
     win="$(find_window "$pid" 'ぺるみあ')"
     [ -n "$win" ] || fail "no window of $*"
 }
-focus_game() {
-    xdotool windowfocus --sync "$win"
-    for _ in $(seq 50); do
-        run "$find_window_exe" marune_project 'ぺるみあ' | head -1 | grep -q 'keys=yes' && return 0
-        sleep 0.1
-    done
-    fail "the game's window never got the keyboard"
-}
 
 # --- 192 dpi: twice the pixels, every one of the game's a 2 x 2 block ---
 set_dpi 192
 start_game "$game"
 await_client 1280x960+320+240 "at 192 dpi"
-focus_game
+focus_game "$win"
 sleep 1
 import -window root -crop 1280x960+320+240 +repage "$work/192.png"
 check_blocks "$work/192.png" 2
@@ -123,7 +106,7 @@ await_exit "$pid" "WM_DELETE_WINDOW did not end the game"
 set_dpi 144
 start_game "$game"
 await_client 960x720+240+180 "at 144 dpi"
-focus_game
+focus_game "$win"
 sleep 1
 import -window root -crop 960x720+240+180 +repage "$work/144.png"
 check_blocks "$(convert "$work/144.png" -crop 640x480+160+120 +repage "$work/144-picture.png"; echo "$work/144-picture.png")" 1
@@ -142,7 +125,7 @@ sleep 3
 [ "$(boxes_of "$pid")" -eq 0 ] || fail "the .exe alone showed a box"
 import -window root -crop 640x480+160+120 +repage "$work/alone.png"
 [ "$(white_count "$work/alone.png" 120x40+0+0)" -gt 40 ] || fail "the .exe alone drew no counters"
-focus_game
+focus_game "$win"
 tap Escape
 await_exit "$pid" "Escape did not end the .exe alone"
 [ "$code" -eq 0 ] || fail "the .exe alone: exit code $code"
@@ -155,35 +138,29 @@ said="$(answer_box "$pid")" || fail "with no face, no font box came"
 sleep 3
 [ "$(boxes_of "$pid")" -eq 0 ] || fail "the font box came again"
 kill -0 "$pid" 2>/dev/null || fail "the game did not play on after the font box"
-focus_game
+focus_game "$win"
 tap Escape
 await_exit "$pid" "Escape did not end the game without a face"
 mv "$work/cour.ttf" "$fonts/cour.ttf"
 
 # --- from a console: --help prints the usage and ends with 0; a fault is said there ---
-out="$(run "$game" --help </dev/null | tr -d '\r')"
+out="$(wine_run "$game" --help </dev/null | tr -d '\r')"
 code=$?
 [ "$out" = "$usage" ] || fail "--help printed '$out'"
 # In a console of its own (a terminal, as a command prompt's window), through cmd.
-windows_game="Z:$(realpath "$game" | tr / '\\')"
+windows_game="$(windows_name "$game")"
 out="$(script -qec "bash '$wine_sh' '$prefix' run cmd /c '$windows_game' --help" /dev/null </dev/null |
        tr -d '\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
 while IFS= read -r line; do
     grep -qxF -- "$line" <<<"$out" || fail "--help in a console printed '$out'"
 done <<<"$usage"
-err="$(run "$game" --record 2>&1 >/dev/null </dev/null | tr -d '\r')"
+err="$(wine_run "$game" --record 2>&1 >/dev/null </dev/null | tr -d '\r')"
 [ "$err" = "perumia: --record needs a file (perumia --help says the options)" ] || fail "a command-line fault said '$err'"
 
 # --- started from Explorer (the shell's start, no console): the fault in a box, exit 2 ---
 bash "$wine_sh" "$prefix" run start /wait /unix "$game" --replay nosuch.replay </dev/null >/dev/null 2>&1 &
 starter=$!
-box_pid=""
-for _ in $(seq 150); do
-    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-    [ -n "$box" ] && box_pid="$(xdotool getwindowpid "$box" 2>/dev/null)" && [ -n "$box_pid" ] && break
-    sleep 0.1
-done
-if [ -n "$box_pid" ]; then
+if box_pid="$(await_box_pid)"; then
     said="$(answer_box "$box_pid")"
     [ "$said" = "perumia: nosuch.replay: cannot be read" ] || fail "the box from Explorer says '$said'"
 else

@@ -7,11 +7,10 @@
 # Usage: pad_test.sh WINE_SH PREFIX PAD_PLAYER_EXE GAME_FOLDER
 . "$(dirname "$0")/../e2e/lib.sh"
 wine_sh="$1" prefix="$2" player="$3" folder="$4"
-DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
-export DISPLAY
-# Windows names of the folders (Wine's Z: drive is the machine's root).
-windows_name() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+use_wine_screen
 
+# Started this way, not through a function, the player's process is the one started (wine.sh
+# and wine each take the place of the one before), so that its pid is the one its window carries.
 bash "$wine_sh" "$prefix" run "$player" "$(windows_name "$folder")" --log "$(windows_name "$work")\\pad.jsonl" \
     2>"$work/player.err" &
 pid=$!
@@ -26,8 +25,6 @@ else
 fi
 wait "$pid"; code=$?
 [ "$code" -eq 0 ] || fail "the game exited $code: $(cat "$work/player.err")"
-grep -q '"player":{"x":320,"y":160' "$work/pad.jsonl" || fail "the d-pad did not walk the player onto the top belt"
-grep -q '"belts":\[-1' "$work/pad.jsonl" || fail "the south button did not turn the top belt"
-grep -q '"player":{"x":2[0-9][0-9],"y":160' "$work/pad.jsonl" || fail "the stick did not walk the player left"
+check_pad_walk "$work/pad.jsonl"
 [ "$failures" -eq 0 ] && echo "Windows pad test passed"
 [ "$failures" -eq 0 ]

@@ -9,9 +9,7 @@
 # Usage: window_test.sh WINE_SH PREFIX GAME_EXE HEADLESS_EXE FIND_WINDOW_EXE MENU_ICON_PNG
 . "$(dirname "$0")/../e2e/lib.sh"
 wine_sh="$1" prefix="$2" game="$3" headless="$4" find_window_exe="$5" menu_icon="$6"
-DISPLAY="$(bash "$wine_sh" "$prefix" screen)" || exit 1
-export DISPLAY
-run() { bash "$wine_sh" "$prefix" run "$@"; }
+use_wine_screen
 # Started in the background this way, the game's process is the one started (wine.sh and wine
 # each take the place of the one before), so that its pid is the one its windows carry.
 game_command=(bash "$wine_sh" "$prefix" run "$game")
@@ -24,16 +22,10 @@ start_sound_card "$work/sound.raw" 352800
 # window system's focus is, which a copy starting at the same moment takes as its window
 # comes up). False when no box of PID came.
 answer_box_with_click() {  # PID SHOT
-    local box="" _ inside button said dark=0
-    for _ in $(seq 150); do
-        box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-        [ -n "$box" ] && [ "$(xdotool getwindowpid "$box" 2>/dev/null)" = "$1" ] && break
-        box=""
-        sleep 0.1
-    done
-    [ -n "$box" ] || return 1
+    local box _ inside button said dark=0
+    box="$(await_box_of "$1")" || return 1
     # What it says, as the system has it: the game's words, and the one button (OK).
-    inside="$(run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2)"
+    inside="$(wine_run "$find_window_exe" '#32770' Error | tr -d '\r' | tail -n +2)"
     said="$(awk '$2 != "" && $2 != "OK" { print $2 }' <<<"$inside")"
     button="$(awk '$2 == "OK" { print $1 }' <<<"$inside")"
     [ "$said" = "多重起動ですよ！" ] || fail "the message box says '$said'"
@@ -54,17 +46,6 @@ answer_box_with_click() {  # PID SHOT
     fi
 }
 
-# Gives the game's window WIN the keyboard, and waits (up to 10 s) until Windows has it so, as
-# a key sent before then goes elsewhere.
-focus_game() {  # WIN
-    xdotool windowfocus --sync "$1"
-    for _ in $(seq 50); do
-        run "$find_window_exe" marune_project 'ぺるみあ' | head -1 | grep -q 'keys=yes' && return 0
-        sleep 0.1
-    done
-    fail "the game's window never got the keyboard"
-}
-
 # --- the game: its window, the playfield, a key ---
 "${game_command[@]}" 2>"$work/first.err" &
 first=$!
@@ -72,7 +53,7 @@ win="$(find_window "$first" 'ぺるみあ')"
 [ -n "$win" ] || { fail "no window with the game's caption"; exit 1; }
 check_window_place "$win"
 # (A console program's lines end in CR LF on Windows.)
-found="$(run "$find_window_exe" marune_project 'ぺるみあ' | tr -d '\r')"
+found="$(game_window_state)"
 [ "${found%% keys=*}" = "640x480+160+120 drops=yes" ] ||
     fail "the window of class marune_project and caption ぺるみあ: '$found'"
 # The class's icon, from the resource: Wine shows it at 32 x 32 and at 16 x 16.
@@ -105,12 +86,7 @@ copy_a=$!
 "${game_command[@]}" 2>"$work/b.err" &
 copy_b=$!
 # The refused one is the one whose box comes; the other's window comes up.
-refused="" running=""
-for _ in $(seq 150); do
-    box="$(xwininfo -root -tree 2>/dev/null | awk '/"Error"/ {print $1; exit}')"
-    [ -n "$box" ] && refused="$(xdotool getwindowpid "$box" 2>/dev/null)" && [ -n "$refused" ] && break
-    sleep 0.1
-done
+refused="$(await_box_pid)" running=""
 if [ "$refused" = "$copy_a" ] || [ "$refused" = "$copy_b" ]; then
     running="$copy_a"
     [ "$refused" = "$copy_a" ] && running="$copy_b"
@@ -133,7 +109,7 @@ fi
 # sample for sample the headless runner's mix (nothing else sounds in a game's first seconds).
 # SDL made the floats from the mix's 16-bit samples (s / 32768): they go back exactly. ---
 sleep 1  # what is still in the pipe
-run "$headless" --frames 200 --audio "$work/reference.wav" || fail "headless reference run"
+wine_run "$headless" --frames 200 --audio "$work/reference.wav" || fail "headless reference run"
 played() { od -An -v -tf4 -w4 "$work/sound.raw" | awk '{ v = $1 * 32768; s = v < 0 ? -int(-v + 0.5) : int(v + 0.5)
                                                        if (s || seen) { seen = 1; print s } }'; }
 mixed() { od -An -v -td2 -w2 -j 44 "$work/reference.wav" | awk '{ s = $1 + 0; if (s || seen) { seen = 1; print s } }'; }

@@ -6,12 +6,8 @@
 # Unpacked into a folder of a Japanese name with a space, its runner plays a golden game to the
 # golden log, and draws its first frames as the Linux runner does.
 # Usage: zip_test.sh WINE_SH PREFIX ZIP LINUX_HEADLESS
-set -u
+. "$(dirname "$0")/../e2e/lib.sh"
 wine_sh="$1" prefix="$2" zip="$3" linux="$4"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 objdump=x86_64-w64-mingw32-objdump
 folder="$work/ぺるみあ の ゲーム"
 mkdir -p "$folder"
@@ -75,5 +71,5 @@ cmp -s "$out/play.jsonl" "$here/play.jsonl" || fail "the unpacked runner plays t
 "$linux" --start-ms "$start" --frames 4 --script "$here/play.script" --shot "3:$out/linux-3.png" || fail "the Linux runner"
 cmp -s "$out/windows-3.png" "$out/linux-3.png" || fail "the unpacked runner draws the first frames otherwise"
 
-[ $status -eq 0 ] && echo "the zip holds the game whole"
-exit $status
+[ "$failures" -eq 0 ] && echo "the zip holds the game whole"
+[ "$failures" -eq 0 ]
