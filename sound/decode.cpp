@@ -303,17 +303,25 @@ struct Part {
     }
 };
 
+// A sound file opened for decoding, with its size: null (nothing left open) unless it is a
+// regular file within the largest sound.
+FILE* OpenSoundFile(const char* fileName, uint64_t& size) {
+    FILE* file = OpenDataFile(fileName);
+    if (!file) return nullptr;
+    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 // A stream of one link decoded in `count` parts at once, each but the first on a thread of its
 // own. False, with `out` emptied, when any part did not read cleanly: the caller then decodes
 // the file straight through.
 bool DecodeOggInParts(const char* fileName, DecodedSound& out, int count) {
-    FILE* file = OpenDataFile(fileName);
-    if (!file) return false;
     uint64_t size = 0;
-    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
-        std::fclose(file);
-        return false;
-    }
+    FILE* file = OpenSoundFile(fileName, size);
+    if (!file) return false;
     OggVorbis_File vorbis;
     if (!OpenOgg(file, size, vorbis, out)) return false;
     const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
@@ -372,13 +380,9 @@ HRESULT DecodeSoundFileInParts(const char* fileName, DecodedSound& out, int part
 HRESULT OpenSoundStream(const char* fileName, DecodedSound& out, uint32_t first, platform::SoundStream*& stream) {
     stream = nullptr;
     if (!IsOggName(fileName)) return DecodeSoundFile(fileName, out);
-    FILE* file = OpenDataFile(fileName);
-    if (!file) return E_FAIL;
     uint64_t size = 0;
-    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
-        std::fclose(file);
-        return E_FAIL;
-    }
+    FILE* file = OpenSoundFile(fileName, size);
+    if (!file) return E_FAIL;
     std::unique_ptr<OggStream> ogg(new OggStream);
     if (!OpenOgg(file, size, ogg->vorbis, out)) {
         // OpenOgg cleared the decoder on failure: nothing for the stream to clear.
@@ -402,14 +406,11 @@ HRESULT OpenSoundStream(const char* fileName, DecodedSound& out, uint32_t first,
 
 HRESULT DecodeSoundFile(const char* fileName, DecodedSound& out) {
     const bool ogg = IsOggName(fileName);
-    FILE* file = OpenDataFile(fileName);
-    if (!file) return E_FAIL;
     uint64_t size = 0;
+    FILE* file = OpenSoundFile(fileName, size);
+    if (!file) return E_FAIL;  // nothing filled: nothing to empty
     HRESULT hr;
-    if (!platform::RegularFileSize(file, size) || size > kMaxSoundFileBytes) {
-        std::fclose(file);
-        hr = E_FAIL;
-    } else if (ogg) {
+    if (ogg) {
         hr = DecodeOgg(file, size, out);
     } else {
         hr = DecodeWav(file, size, out);
