@@ -164,8 +164,16 @@ HRESULT Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
         else result = E_FAIL;
     }
     if (flags & CLEAR_ZBUFFER) {
-        if (depth_) fill(depth_, depth_->depth.data(), FloatBits(std::clamp(z, 0.0f, 1.0f)));
-        else result = E_FAIL;
+        if (depth_) {
+            const float cleared = std::clamp(z, 0.0f, 1.0f);
+            fill(depth_, depth_->depth.data(), FloatBits(cleared));
+            const bool whole = viewport_.x == 0 && viewport_.y == 0 && viewport_.width >= uint32_t(depth_->width) &&
+                               viewport_.height >= uint32_t(depth_->height);
+            depthBound_ = whole || !depthBounded_ ? cleared : std::min(depthBound_, cleared);
+            depthBounded_ = whole || depthBounded_;
+        } else {
+            result = E_FAIL;
+        }
     }
     return result;
 }
@@ -180,12 +188,14 @@ HRESULT Device::SetRenderTarget(Surface* color) {
         runColumns_.resize(color->width);
         runStarts_.resize(color->width + 1);
         runTexels_.resize(color->width);
+        depthRow_.resize(color->width);
     }
     return S_OK;
 }
 
 HRESULT Device::SetDepthStencilSurface(Surface* depth) {
     if (depth && depth->depth.size() != size_t(depth->width) * depth->height) return E_FAIL;
+    if (depth != depth_) depthBounded_ = false;
     depth_ = depth;
     return S_OK;
 }
@@ -290,7 +300,10 @@ HRESULT Device::DrawQuadStrip(const Vertex vertices[4]) {
     }
     Clip clip = ClipRect();
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return S_OK;
-    if (fastPath_ && DrawRectangle(s, clip)) return S_OK;
+    // Any draw may write depth; the bound holds through a rectangle, lowered to its depth.
+    const bool bounded = depthBounded_ && depth_;
+    depthBounded_ = false;
+    if (fastPath_ && DrawRectangle(s, clip, bounded)) return S_OK;
     // A strip's second triangle runs the other way round; (2, 1, 3) gives it the first's winding.
     DrawTriangle(s[0], s[1], s[2], clip);
     DrawTriangle(s[2], s[1], s[3], clip);

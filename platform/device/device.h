@@ -128,6 +128,9 @@ public:
     // gives the same pixels as the general triangle path. Off: every quad goes the general way.
     void SetFastPath(bool on) { fastPath_ = on; }
     uint64_t FastQuads() const { return fastQuads_; }  // quads the specialised loop took
+    // Rows the loop copied without testing depth, no pixel of the depth surface being nearer
+    // than the quad.
+    uint64_t UntestedRows() const { return untestedRows_; }
     // The loop's kernels go eight pixels at a time where the processor has AVX2, otherwise four
     // (SSE2); off: four even there. The pixels are the same either way.
     void SetWideKernels(bool on) { wide_ = on && WideKernelsSupported(); }
@@ -149,7 +152,8 @@ private:
     Clip ClipRect() const;
     void DrawTriangle(const Snapped& a, const Snapped& b, const Snapped& c, const Clip& clip);
     // The rectangle loop (rectangle.cpp): false when the quad is not an upright rectangle.
-    bool DrawRectangle(const Snapped s[4], const Clip& clip);
+    // bounded: depthBound_ held for the depth surface before this draw.
+    bool DrawRectangle(const Snapped s[4], const Clip& clip, bool bounded);
     // A rectangle's edges and texture coordinates in 1/256, and the pixels it covers.
     struct Edges {
         int64_t left, right, top, bottom;
@@ -185,12 +189,19 @@ private:
     bool fastPath_ = true;
     bool wide_ = WideKernelsSupported();
     uint64_t fastQuads_ = 0;
+    // While depthBounded_, no pixel of the selected depth surface is nearer than depthBound_:
+    // a clear sets the bound, a rectangle lowers it to its depth. The surfaces change only
+    // through the device.
+    bool depthBounded_ = false;
+    float depthBound_ = 0.0f;
+    uint64_t untestedRows_ = 0;
     // Scratch for the rectangle loop, sized to the widest target selected so far.
     std::vector<int32_t> columns_;     // texel column of each pixel column
     std::vector<uint32_t> span_;       // the modulated texels of one pixel row
     std::vector<int32_t> runColumns_;  // magnified: the texel column of each run of pixels
     std::vector<int32_t> runStarts_;   // magnified: the first pixel column of each run, and the count
     std::vector<uint32_t> runTexels_;  // magnified: the modulated texel of each run
+    std::vector<float> depthRow_;      // a row at one depth
 };
 
 }  // namespace platform

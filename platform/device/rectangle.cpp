@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -513,7 +514,7 @@ AVX2 void BlendTexelRowsEight(const Rows& rows, WrappingStepper texelRow, const 
 // diagonal to one of them), and barycentric interpolation of an attribute that is linear
 // over the rectangle gives that linear function exactly, so walking columns and rows with
 // exact integer steps reproduces the general path's pixels bit for bit.
-bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
+bool Device::DrawRectangle(const Snapped s[4], const Clip& clip, bool bounded) {
     for (int k = 0; k < 4; ++k)
         if (!s[k].valid || s[k].z != s[0].z || s[k].diffuse != s[0].diffuse) return false;
     if (s[0].x != s[1].x || s[2].x != s[3].x || s[0].y != s[2].y || s[1].y != s[3].y) return false;
@@ -521,9 +522,11 @@ bool Device::DrawRectangle(const Snapped s[4], const Clip& clip) {
 
     int64_t area = -(s[1].y - s[0].y) * (s[2].x - s[0].x);
     ++fastQuads_;
+    depthBounded_ = bounded;
     if (area <= 0) return true;  // both triangles culled or degenerate
     const float z = s[0].z;
     if (!(z >= 0.0f && z <= 1.0f)) return true;
+    depthBound_ = std::min(depthBound_, z);
 
     const bool leftIs0 = s[0].x < s[2].x;
     Edges e;
@@ -645,6 +648,11 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
                                              : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
+    // No pixel nearer than the quad: every one passes the depth test, and an opaque row is
+    // two block copies (the background over the cleared frame; in WebAssembly the engine's
+    // block copy is far wider than its own stores).
+    const bool allPass = depthBounded_ && r.depth && z <= depthBound_;
+    if (allPass) std::fill_n(depthRow_.begin(), count, z);
     int64_t lastRow = INT64_MIN;
     for (int64_t y = 0; y < r.rows; ++y, texelRow.Next()) {
         PrefetchRowAfterNext(r, y);
@@ -664,7 +672,11 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
             }
         }
         const uint32_t* src = span_.data();
-        if (normal && depth && alpha == SpanAlpha::Opaque) {
+        if (allPass && normal && alpha == SpanAlpha::Opaque) {
+            std::memcpy(dst, src, size_t(count) * sizeof(uint32_t));
+            std::memcpy(depth, depthRow_.data(), size_t(count) * sizeof(float));
+            ++untestedRows_;
+        } else if (normal && depth && alpha == SpanAlpha::Opaque) {
             // Each pixel either replaces what is there or leaves it: a pure select.
             copyOpaque(src, dst, depth, count, z);
         } else if (normal && depth && alpha == SpanAlpha::ZeroOrOpaque) {

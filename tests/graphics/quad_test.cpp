@@ -378,3 +378,95 @@ TEST(Quad, FastPathMatchesGeneralPathOnEachKindOfSpan) {
             EXPECT_NE(s.fast.draw.backBuffer->color, Scene().draw.backBuffer->color) << c.name;
         }
 }
+
+namespace {
+
+// One step of a frame: a quad as FastAndGeneral::Draw takes it, a clear of the viewport
+// (the whole screen unless given) to a depth, or another depth surface selected.
+struct Step {
+    enum Kind { Quad,
+                Clear,
+                OtherDepth } kind;
+    uint32_t color = 0;
+    int slot = 0, x = 0, y = 0, w = 0, h = 0;
+    double angle = 0, scale = 1, depth = 0;  // Clear: the depth buffer's value
+    platform::Viewport viewport{0, 0, 640, 480, 0, 1};
+    bool additive = false;
+};
+
+Step Background(double depth) { return {Step::Quad, 0xFF808080u, 7, 192, 112, 256, 256, 0, 2.5, depth}; }
+Step Sprite(double depth) { return {Step::Quad, 0xFFFFFFFFu, 7, 250, 190, 100, 80, 0, 1, depth}; }
+Step ClearTo(double z, platform::Viewport v = {0, 0, 640, 480, 0, 1}) {
+    Step s{Step::Clear};
+    s.depth = z;
+    s.viewport = v;
+    return s;
+}
+
+struct EvenDepthCase {
+    const char* name;
+    std::vector<Step> steps;
+    bool copiesUntested;  // the loop takes rows without a depth test
+};
+
+}  // namespace
+
+// While no pixel of the depth buffer is nearer than a quad (after a whole clear, and the
+// rectangles since, each lowering that bound to its depth), the loop copies opaque rows without
+// testing depth. Partial clears, turned quads and other depth surfaces must all be taken into
+// account, and the pixels and depths stay the general path's.
+TEST(Quad, FastPathMatchesGeneralPathOverABoundedDepthBuffer) {
+    const double kClearedNear = 0.01;  // nearer than a quad at depth 3, farther than one at 1
+    const platform::Viewport kPart{100, 100, 200, 150, 0, 1};
+    const Step kKeyedWhole{Step::Quad, 0xFFFFFFFFu, 6, 300, 220, 40, 40, 0, 16, 2};
+    const Step kAddedWhole{Step::Quad, 0xFF402010u, 7, 192, 112, 256, 256, 0, 2.5, 2, {0, 0, 640, 480, 0, 1}, true};
+    const Step kTranslucentWhole{Step::Quad, 0x80FFFFFFu, 7, 192, 112, 256, 256, 0, 2.5, 2};
+    const Step kTurned{Step::Quad, 0xFFFFFFFFu, 7, 250, 190, 100, 80, 33.3, 1, 2};
+    const EvenDepthCase cases[] = {
+        {"the background over the cleared frame, then sprites and a nearer background",
+         {Background(3), Sprite(2), Background(2.5), Sprite(2)},
+         true},
+        {"a sprite, then a background behind it", {Sprite(1), Background(3)}, false},
+        {"a sprite, then a background in front of it", {Sprite(2), Background(1)}, true},
+        {"cleared near, then a background in front", {ClearTo(kClearedNear), Background(1), Sprite(0.5)}, true},
+        {"cleared near, then a background behind and a sprite", {ClearTo(kClearedNear), Background(3), Sprite(1)}, false},
+        {"a part cleared near, then backgrounds behind and in front",
+         {ClearTo(kClearedNear, kPart), Background(3), Background(1)},
+         true},
+        {"a part cleared near, then a background behind", {ClearTo(kClearedNear, kPart), Background(3)}, false},
+        {"keyed texels over the whole screen, then backgrounds", {kKeyedWhole, Background(3), Background(1)}, true},
+        {"added over the whole screen, then a background behind", {kAddedWhole, Background(3)}, false},
+        {"translucent over the whole screen, then a background behind", {kTranslucentWhole, Background(3)}, false},
+        {"a turned quad, then a background in front", {kTurned, Background(1)}, false},
+        {"another depth surface, then a background in front", {{Step::OtherDepth}, Background(1), Sprite(0.5)}, false},
+    };
+    for (const EvenDepthCase& c : cases)
+        for (bool wide : {true, false}) {
+            FastAndGeneral s(wide);
+            // A depth surface of the game's size with values near and far, never cleared.
+            platform::Surface other[2] = {platform::Surface::MakeDepth(640, 480), platform::Surface::MakeDepth(640, 480)};
+            for (platform::Surface& d : other)
+                for (size_t i = 0; i < d.depth.size(); ++i) d.depth[i] = i % 3 ? 1.0f : 0.015f;
+            for (const Step& step : c.steps) {
+                for (int k = 0; k < 2; ++k) {
+                    Scene& scene = k ? s.general : s.fast;
+                    if (step.kind == Step::Clear) {
+                        ASSERT_EQ(scene.device.SetViewport(step.viewport), platform::S_OK);
+                        ASSERT_EQ(scene.device.Clear(platform::CLEAR_ZBUFFER, 0, float(step.depth), 0), platform::S_OK);
+                        ASSERT_EQ(scene.device.SetViewport({0, 0, 640, 480, 0, 1}), platform::S_OK);
+                    } else if (step.kind == Step::OtherDepth) {
+                        ASSERT_EQ(scene.device.SetDepthStencilSurface(&other[k]), platform::S_OK);
+                    }
+                }
+                if (step.kind == Step::Quad)
+                    s.Draw(step.additive ? platform::BLEND_ONE : platform::BLEND_INVSRCALPHA, step.color, step.slot,
+                           step.x, step.y, step.w, step.h, 0, 0, step.angle, step.scale, step.depth);
+            }
+            const char* width = wide ? ", eight-wide" : ", four-wide";
+            EXPECT_TRUE(s.Same()) << c.name << width;
+            EXPECT_EQ(other[0].depth, other[1].depth) << c.name << width;
+            EXPECT_EQ(s.fast.device.UntestedRows() > 0, c.copiesUntested) << c.name << width;
+            EXPECT_EQ(s.general.device.UntestedRows(), 0u) << c.name << width;
+            EXPECT_NE(s.fast.draw.backBuffer->color, Scene().draw.backBuffer->color) << c.name;
+        }
+}
