@@ -181,8 +181,6 @@ uint32_t WebBackend::TimeGetTime() {
     return static_cast<uint32_t>(static_cast<uint64_t>(now));
 }
 
-// Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
-// sleeps the rest of its period lands on the period exactly.
 // Wakes when the game's clock has advanced by `ms` whole milliseconds, less what the wake before
 // came late (up to kMadeUpMs): the frame cycle that sleeps the rest of its period keeps the
 // period on average though the browser's timers wake late now and then. A sound still decoding
