@@ -2,8 +2,12 @@
 // is 6×) over the built site, 1280 × 800, at each rate given. For each: the player's click to
 // the first frame, then a fixed play that fills the field (the player rides the top belt and
 // reverses it now and then, as bench_game's busy play), and over 10 s of the busy field the
-// game's frames a second, the frames that came more than 20 ms after the one before, and the
-// main thread's idle share, with the functions that took most of its time.
+// game's frames a second and the frames that came more than 20 ms after the one before; then,
+// over the next 10 s, the main thread's idle share, with the functions that took most of its
+// time. The profile has a window of its own: starting V8's profiler holds the page's thread for
+// about 100 ms at 6× (it parses the scripts again for their source positions), which in the
+// frames' window would count as a late frame and cost five or six frames. The frames of the
+// profiled window are given too, as a check on what the profiler's sampling costs.
 //
 //   node bench/web/throttle.mjs SITE_DIR [RATES] [BUSY_FRAME]
 // RATES is a comma list (1,4,6,8 unless given); the 10 s start at game frame BUSY_FRAME (2000).
@@ -57,6 +61,23 @@ async function playUntil(page, frame) {
   await page.waitForFunction((n) => window.perumia.frames >= n, { timeout: 600000, polling: 50 }, frame);
 }
 
+// The page's frame times in the window of WINDOW_MS from `from`.
+function framesFrom(page, from) {
+  return page.evaluate((t0, span) => window.frameTimes.filter((t) => t >= t0 && t < t0 + span), from, WINDOW_MS);
+}
+
+// Frames a second, the late frames and the worst, and the spread of the periods.
+function periods(times) {
+  const gaps = times.slice(1).map((t, i) => t - times[i]);
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+  return {
+    fps: (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000),
+    late: gaps.filter((g) => g > LATE_MS).length, worst: Math.max(...gaps),
+    median: at(0.5), p90: at(0.9), p99: at(0.99), over: gaps.filter((g) => g > 16.5).length, count: gaps.length,
+  };
+}
+
 // Self time by function over the profile, and the idle share.
 function summarise(profile) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
@@ -96,33 +117,30 @@ for (const rate of rates) {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await playUntil(page, busyFrame);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  const from = await page.evaluate(() => performance.now());
+  await new Promise((resolve) => setTimeout(resolve, WINDOW_MS));
+  const frames = periods(await framesFrom(page, from));
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
-  const from = await page.evaluate(() => performance.now());
   await cdp.send('Profiler.start');
+  const profiledFrom = await page.evaluate(() => performance.now());
   await new Promise((resolve) => setTimeout(resolve, WINDOW_MS));
   const { profile } = await cdp.send('Profiler.stop');
-  const times = await page.evaluate((t0, span) => window.frameTimes.filter((t) => t >= t0 && t < t0 + span), from, WINDOW_MS);
-  const gaps = times.slice(1).map((t, i) => t - times[i]);
-  const late = gaps.filter((g) => g > LATE_MS);
-  const sorted = [...gaps].sort((a, b) => a - b);
-  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+  const profiled = periods(await framesFrom(page, profiledFrom));
   const { idle, top } = summarise(profile);
-  const row = {
-    rate, firstFrame, fps: (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000),
-    late: late.length, worst: Math.max(...gaps), idle, top,
-  };
+  const row = { rate, firstFrame, ...frames, idle, top, profiledLate: profiled.late, profiledWorst: profiled.worst };
   rows.push(row);
   console.log(`== ${rate}x: click to first frame ${firstFrame.toFixed(0)} ms; ${row.fps.toFixed(1)} frames/s over 10 s from frame ${busyFrame}, ` +
               `${row.late} later than ${LATE_MS} ms (worst ${row.worst.toFixed(1)} ms); main thread idle ${(100 * idle).toFixed(0)} %`);
-  console.log(`   frame periods: median ${at(0.5).toFixed(1)} ms, 90th ${at(0.9).toFixed(1)}, 99th ${at(0.99).toFixed(1)}; ` +
-              `${gaps.filter((g) => g > 16.5).length} of ${gaps.length} over 16.5 ms`);
+  console.log(`   frame periods: median ${row.median.toFixed(1)} ms, 90th ${row.p90.toFixed(1)}, 99th ${row.p99.toFixed(1)}; ` +
+              `${row.over} of ${row.count} over 16.5 ms; with the profiler, in the next 10 s: ${row.profiledLate} later than ` +
+              `${LATE_MS} ms (worst ${row.profiledWorst.toFixed(1)} ms)`);
   for (const line of top) console.log(`   ${line}`);
   await browser.close();
 }
 server.close();
-console.log('\n| throttle | click → first frame | game frames/s | frames > 20 ms in 10 s | main thread idle |');
+console.log('\n| throttle | click → first frame | game frames/s | frames > 20 ms in 10 s (worst) | main thread idle |');
 console.log('|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.rate}× | ${r.firstFrame.toFixed(0)} ms | ${r.fps.toFixed(1)} | ${r.late} | ${(100 * r.idle).toFixed(0)} % |`);
+  console.log(`| ${r.rate}× | ${r.firstFrame.toFixed(0)} ms | ${r.fps.toFixed(1)} | ${r.late} (${r.worst.toFixed(1)} ms) | ${(100 * r.idle).toFixed(0)} % |`);
 }

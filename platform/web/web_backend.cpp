@@ -36,33 +36,43 @@ EM_JS(double, web_clock_origin, (), { return Math.floor(Date.now() - performance
 // A timer may wake late, by a fraction of a millisecond on a fast processor and by more on a
 // slow one, or on one that is made slow by halting the page's thread as it computes, which a
 // wait that spins would only make worse: Sleep makes the lateness up.
-EM_ASYNC_JS(void, web_sleep_until, (double until), {
-    if (!Module.wakeChannel) {
-        Module.wakeChannel = new MessageChannel();
-        Module.wakeChannel.port1.onmessage = () => Module.wakeStep();
-    }
-    await new Promise((resolve) => {
-        let first = true;
-        Module.wakeStep = () => {
-            const left = until - performance.now();
-            if (first && left > 1) {
-                setTimeout(Module.wakeStep, Math.ceil(left));
-            } else if (first || left > 0) {
-                Module.wakeChannel.port2.postMessage(0);
+// The wait's functions are made once and its state kept on Module, and the program is resumed
+// through Asyncify's own callback rather than a promise: a sleep a frame makes no garbage of
+// its own, whose collection would hold a frame back on a slow processor. (Listed in the link's
+// ASYNCIFY_IMPORTS, since it unwinds the program.)
+EM_JS(void, web_sleep_until, (double until), {
+    let wait = Module.wait;
+    if (!wait) {
+        wait = Module.wait = { until: 0, first: true, wakeUp: null, channel: new MessageChannel() };
+        wait.step = () => {
+            const left = wait.until - performance.now();
+            if (wait.first && left > 1) {
+                setTimeout(wait.step, Math.ceil(left));
+            } else if (wait.first || left > 0) {
+                wait.channel.port2.postMessage(0);
             } else {
-                resolve();
+                const wakeUp = wait.wakeUp;
+                wait.wakeUp = null;
+                wakeUp();
             }
-            first = false;
+            wait.first = false;
         };
-        Module.wakeStep();
-    });
+        wait.start = (wakeUp) => {
+            wait.wakeUp = wakeUp;
+            wait.first = true;
+            wait.step();
+        };
+        wait.channel.port1.onmessage = wait.step;
+    }
+    wait.until = until;
+    Asyncify.handleSleep(wait.start);
 });
 
 // The channel's port listens for messages, which would keep the whole game alive after it
 // ended: closed with the back end.
 EM_JS(void, web_close_wake_channel, (), {
-    if (Module.wakeChannel) Module.wakeChannel.port1.close();
-    Module.wakeChannel = null;
+    if (Module.wait) Module.wait.channel.port1.close();
+    Module.wait = null;
 });
 
 // One copy of the game per site: the page holds a Web Lock of this name for its games (a new
@@ -88,9 +98,9 @@ EM_JS(int, web_has_focus, (), { return document.hasFocus() && !document.hidden; 
 // Whether the player muted the page's sound (a setting the page keeps on the device).
 EM_JS(int, web_sound_muted, (), { return Module.soundMuted() ? 1 : 0; });
 
-// Puts the frame (bytes R, G, B, A) on the canvas.
+// Puts the frame (bytes R, G, B, A, at `rgba` in the program's memory) on the canvas.
 EM_JS(void, web_present, (const uint8_t* rgba, int width, int height, uint32_t frame), {
-    Module.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, frame);
+    Module.present(HEAPU8, rgba, width, height, frame);
 });
 // clang-format on
 
@@ -171,8 +181,6 @@ uint32_t WebBackend::TimeGetTime() {
     return static_cast<uint32_t>(static_cast<uint64_t>(now));
 }
 
-// Wakes when the game's clock has advanced by `ms` whole milliseconds, so a frame cycle that
-// sleeps the rest of its period lands on the period exactly.
 // Wakes when the game's clock has advanced by `ms` whole milliseconds, less what the wake before
 // came late (up to kMadeUpMs): the frame cycle that sleeps the rest of its period keeps the
 // period on average though the browser's timers wake late now and then. A sound still decoding

@@ -508,14 +508,19 @@
   let context = null;
   let image = null;
 
-  // The frame in the canvas's byte order, a view of the game's memory: the picture goes from
-  // there to the canvas with no pass over its pixels here. The view is made anew only when the
-  // memory moved (it grew) or the frame did.
-  function present(pixels, width, height, frame) {
-    if (!context) context = canvas.getContext('2d', { alpha: false });
-    if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
+  // The frame in the canvas's byte order, at `offset` in the game's memory (`heap`): the picture
+  // goes from there to the canvas with no pass over its pixels here, and with no new object a
+  // frame (each would be garbage for the collector, whose pauses hold frames back on a slow
+  // processor). The view is made anew only when the memory moved (it grew) or the frame did.
+  // The context is desynchronized: each frame goes from the canvas to the screen's compositor
+  // directly, rather than through a rendering update of the whole page on the page's thread,
+  // which the screen's refresh (60 a second, against the game's 62.5) would otherwise run now
+  // and then just when the game's next frame is due, and delay it.
+  function present(heap, offset, width, height, frame) {
+    if (!context) context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== offset ||
         image.width !== width || image.height !== height) {
-      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+      image = new ImageData(new Uint8ClampedArray(heap.buffer, offset, width * height * 4), width, height);
     }
     context.putImageData(image, 0, 0);
     perumia.frames = frame;
