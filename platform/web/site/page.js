@@ -512,12 +512,11 @@
   // goes from there to the canvas with no pass over its pixels here, and with no new object a
   // frame (each would be garbage for the collector, whose pauses hold frames back on a slow
   // processor). The view is made anew only when the memory moved (it grew) or the frame did.
-  // The context is desynchronized: each frame goes from the canvas to the screen's compositor
-  // directly, rather than through a rendering update of the whole page on the page's thread,
-  // which the screen's refresh (60 a second, against the game's 62.5) would otherwise run now
-  // and then just when the game's next frame is due, and delay it.
+  // The context is not desynchronized, though that would take the page's rendering update off
+  // its thread: such a canvas may go straight into the screen's buffer, where every
+  // frame could show torn.
   function present(heap, offset, width, height, frame) {
-    if (!context) context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    if (!context) context = canvas.getContext('2d', { alpha: false });
     if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== offset ||
         image.width !== width || image.height !== height) {
       image = new ImageData(new Uint8ClampedArray(heap.buffer, offset, width * height * 4), width, height);
