@@ -648,9 +648,9 @@ void Device::FillRectangle(const Edges& e, uint32_t diffuse, float z) {
     // Untextured: every pixel has the diffuse alpha.
     SpanAlpha alpha = (diffuse >> 24) == 255 ? SpanAlpha::Opaque
                                              : ((diffuse >> 24) == 0 ? SpanAlpha::ZeroOrOpaque : SpanAlpha::Mixed);
-    // No pixel nearer than the quad: every one passes the depth test, and an opaque row is
-    // two block copies (the background over the cleared frame; in WebAssembly the engine's
-    // block copy is far wider than its own stores).
+    // No pixel nearer than the quad (the bound, already lowered to z, is still z): every one
+    // passes the depth test, and an opaque row is two block copies (the background over the
+    // cleared frame; in WebAssembly the engine's block copy is far wider than its own stores).
     const bool allPass = depthBounded_ && r.depth && z <= depthBound_;
     if (allPass) std::fill_n(depthRow_.begin(), count, z);
     int64_t lastRow = INT64_MIN;
