@@ -513,8 +513,8 @@
   // frame (each would be garbage for the collector, whose pauses hold frames back on a slow
   // processor). The view is made anew only when the memory moved (it grew) or the frame did.
   // The context is not desynchronized, though that would take the page's rendering update off
-  // its thread: such a canvas may go straight into the screen's buffer, where every
-  // frame could show torn.
+  // its thread: such a canvas may go straight into the screen's buffer, where every frame
+  // could show torn.
   function present(heap, offset, width, height, frame) {
     if (!context) context = canvas.getContext('2d', { alpha: false });
     if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== offset ||
