@@ -222,7 +222,7 @@ WholeFile::WholeFile(const char* path) : target_(path) {
         // Beside the target, so that the rename stays within its file system.
         file_ = CreatePart(target_, temporary_);
     } else {
-        file_ = OpenFile(target_.c_str(), "wb");
+        file_ = OpenWriteEnd(target_.c_str());
     }
 }
 

@@ -61,6 +61,10 @@ bool Writable(const std::filesystem::path& path);
 // Makes `name` afresh for writing, never over a file that is there: null with errno (EEXIST
 // when the name is taken).
 std::FILE* CreateNewFile(const std::string& name);
+// Opens for writing a file that is there and is no regular file (a device, a pipe), as it is:
+// null with errno. A pipe with no reader yet is waited for, as the shell's `>` waits, until an
+// end signal comes (then errno is EINTR).
+std::FILE* OpenWriteEnd(const char* path);
 uint64_t ProcessNumber();
 // A data path written with the game's backslashes, as the system names it.
 std::string SystemDataPath(const char* dataPath);

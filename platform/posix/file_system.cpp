@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
@@ -79,6 +80,29 @@ std::FILE* CreateNewFile(const std::string& name) {
         const int kept = errno;
         close(fd);
         RemoveFile(name.c_str());
+        errno = kept;
+    }
+    return file;
+}
+
+std::FILE* OpenWriteEnd(const char* path) {
+    // Opened without waiting, so that a signal can end the wait for a pipe's reader: a blocked
+    // open would take up again after the signal's handler.
+    constexpr useconds_t kReaderPollUs = 20000;
+    int fd;
+    while ((fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) < 0 && errno == ENXIO) {
+        if (EndSignal() != 0) {
+            errno = EINTR;
+            return nullptr;
+        }
+        usleep(kReaderPollUs);
+    }
+    if (fd < 0) return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        const int kept = errno;
+        close(fd);
         errno = kept;
     }
     return file;

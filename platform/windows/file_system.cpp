@@ -47,6 +47,8 @@ std::string SystemDataPath(const char* dataPath) { return dataPath; }
 
 std::FILE* OpenFile(const char* path, const char* mode) { return _wfopen(Utf16(path).c_str(), Utf16(mode).c_str()); }
 
+std::FILE* OpenWriteEnd(const char* path) { return OpenFile(path, "wb"); }
+
 std::FILE* OpenRegularFile(const char* path) {
     // Opening a file never waits on Windows; what it is is told after.
     std::FILE* file = OpenFile(path, "rb");
