@@ -23,6 +23,19 @@ bool Filled(int result, const struct stat& native, FileStatus& status) {
     return true;
 }
 
+// The file of a descriptor opened without waiting, its reads and writes waiting again as a
+// file's do: null with errno, the descriptor closed.
+std::FILE* BlockingFile(int fd, const char* mode) {
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (!file) {
+        const int kept = errno;
+        close(fd);
+        errno = kept;
+    }
+    return file;
+}
+
 }  // namespace
 
 bool StatusOf(std::FILE* file, FileStatus& status) {
@@ -61,14 +74,7 @@ std::FILE* OpenRegularFile(const char* path) {
         errno = EINVAL;
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
-        const int kept = errno;
-        close(fd);
-        errno = kept;
-    }
-    return file;
+    return BlockingFile(fd, "rb");
 }
 
 std::FILE* CreateNewFile(const std::string& name) {
@@ -98,14 +104,7 @@ std::FILE* OpenWriteEnd(const char* path) {
         usleep(kReaderPollUs);
     }
     if (fd < 0) return nullptr;
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        const int kept = errno;
-        close(fd);
-        errno = kept;
-    }
-    return file;
+    return BlockingFile(fd, "wb");
 }
 
 }  // namespace platform
