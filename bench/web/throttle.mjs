@@ -7,7 +7,11 @@
 // time. The profile has a window of its own: starting V8's profiler holds the page's thread for
 // about 100 ms at 6× (it parses the scripts again for their source positions), which in the
 // frames' window would count as a late frame and cost five or six frames. The frames of the
-// profiled window are given too, as a check on what the profiler's sampling costs.
+// profiled window are given too, as a check on what the profiler's sampling costs. Last, in the
+// same browser at the same rate, the floor: a page that does nothing but put a still frame of
+// the game's size on a canvas scaled to the window's height, on the game's 16 ms beat, timed the
+// same way over 10 s (after a second to settle). Chromium's throttling halts the page's thread now and then for several
+// milliseconds whatever the page does, so such a page has late frames of its own.
 //
 //   node bench/web/throttle.mjs SITE_DIR [RATES] [BUSY_FRAME]
 // RATES is a comma list (1,4,6,8 unless given); the 10 s start at game frame BUSY_FRAME (2000).
@@ -25,6 +29,8 @@ const rates = (ratesArg || '1,4,6,8').split(',').map(Number);
 const busyFrame = Number(busyArg || 2000);
 const WINDOW_MS = 10000;
 const LATE_MS = 20;
+const GAME_PERIOD_MS = 16;
+const SETTLE_MS = 1000;
 
 // Before the page's script: every frame the page counts is timed, by a setter on the count.
 function timeFrames() {
@@ -45,6 +51,32 @@ function timeFrames() {
       });
     },
   });
+}
+
+// The floor's page: a still frame on the beat, with each frame's time where the game's are kept.
+function showStillFrames(periodMs) {
+  document.body.style.cssText = 'margin: 0; background: #000';
+  const canvas = document.createElement('canvas');
+  canvas.width = 640;
+  canvas.height = 480;
+  canvas.style.cssText = `width: ${Math.round(innerHeight * 4 / 3)}px; height: ${innerHeight}px; image-rendering: pixelated`;
+  document.body.appendChild(canvas);
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = new ImageData(640, 480);
+  window.frameTimes = [];
+  let due = Math.ceil(performance.now()) + periodMs;
+  const frame = () => {
+    const left = due - performance.now();
+    if (left > 0) {
+      setTimeout(frame, Math.ceil(left));
+      return;
+    }
+    context.putImageData(image, 0, 0);
+    window.frameTimes.push(performance.now());
+    due += periodMs;
+    setTimeout(frame, Math.max(0, Math.ceil(due - performance.now())));
+  };
+  setTimeout(frame, periodMs);
 }
 
 // The play: up onto the top belt, then Z every 577 frames, from the page's own frame count.
@@ -128,19 +160,31 @@ for (const rate of rates) {
   const { profile } = await cdp.send('Profiler.stop');
   const profiled = periods(await framesFrom(page, profiledFrom));
   const { idle, top } = summarise(profile);
-  const row = { rate, firstFrame, ...frames, idle, top, profiledLate: profiled.late, profiledWorst: profiled.worst };
+  await page.close();
+  const still = await browser.newPage();
+  await still.setViewport({ width: 1280, height: 800 });
+  const stillCdp = await still.createCDPSession();
+  await stillCdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await still.evaluate(showStillFrames, GAME_PERIOD_MS);
+  const stillFrom = await still.evaluate((settle) => performance.now() + settle, SETTLE_MS);
+  await new Promise((resolve) => setTimeout(resolve, SETTLE_MS + WINDOW_MS));
+  const floor = periods(await framesFrom(still, stillFrom));
+  const row = { rate, firstFrame, ...frames, idle, top, profiledLate: profiled.late, profiledWorst: profiled.worst,
+                floorLate: floor.late, floorWorst: floor.worst };
   rows.push(row);
   console.log(`== ${rate}x: click to first frame ${firstFrame.toFixed(0)} ms; ${row.fps.toFixed(1)} frames/s over 10 s from frame ${busyFrame}, ` +
               `${row.late} later than ${LATE_MS} ms (worst ${row.worst.toFixed(1)} ms); main thread idle ${(100 * idle).toFixed(0)} %`);
   console.log(`   frame periods: median ${row.median.toFixed(1)} ms, 90th ${row.p90.toFixed(1)}, 99th ${row.p99.toFixed(1)}; ` +
               `${row.over} of ${row.count} over 16.5 ms; with the profiler, in the next 10 s: ${row.profiledLate} later than ` +
               `${LATE_MS} ms (worst ${row.profiledWorst.toFixed(1)} ms)`);
+  console.log(`   the floor, a still frame on the beat: ${row.floorLate} later than ${LATE_MS} ms in 10 s (worst ${row.floorWorst.toFixed(1)} ms)`);
   for (const line of top) console.log(`   ${line}`);
   await browser.close();
 }
 server.close();
-console.log('\n| throttle | click → first frame | game frames/s | frames > 20 ms in 10 s (worst) | main thread idle |');
-console.log('|---|---|---|---|---|');
+console.log('\n| throttle | click → first frame | game frames/s | frames > 20 ms in 10 s (worst) | main thread idle | the floor: a still frame\'s > 20 ms (worst) |');
+console.log('|---|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.rate}× | ${r.firstFrame.toFixed(0)} ms | ${r.fps.toFixed(1)} | ${r.late} (${r.worst.toFixed(1)} ms) | ${(100 * r.idle).toFixed(0)} % |`);
+  console.log(`| ${r.rate}× | ${r.firstFrame.toFixed(0)} ms | ${r.fps.toFixed(1)} | ${r.late} (${r.worst.toFixed(1)} ms) | ${(100 * r.idle).toFixed(0)} % | ` +
+              `${r.floorLate} (${r.floorWorst.toFixed(1)} ms) |`);
 }

@@ -434,6 +434,4 @@ EMSCRIPTEN_KEEPALIVE uint8_t* web_read_file(const char* path, uint32_t* size) {
     return bytes;
 }
 
-EMSCRIPTEN_KEEPALIVE uint32_t web_frames_shown() { return platform::g_web ? platform::g_web->framesShown() : 0; }
-
 }  // extern "C"

@@ -55,8 +55,6 @@ public:
     // Called by the page: files dropped on it, by name, one message for one drop.
     void DropFiles(const char* const* names, int count);
 
-    uint32_t framesShown() const { return framesShown_; }
-
 private:
     static int OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static int OnFocus(int eventType, const EmscriptenFocusEvent* event, void* self);
