@@ -82,7 +82,8 @@ export async function waitState(pageOrFrame, state, timeout = 30000) {
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The desktop game's third frame, from the native headless runner, as a base64 PNG: the
-// playfield as it stands at the start, before anything moves.
+// playfield as it stands at the start. Its background moves, and from about frame 40 the
+// counters' text drifts over it, so a page's frame is compared with it just after its third.
 export function nativeStartFrame(nativeRunner) {
   const dir = mkdtempSync(join(tmpdir(), 'perumia-web-'));
   try {
@@ -109,6 +110,9 @@ export function browserSuite(file, { runner = false, host = (siteDir) => siteDir
   }
   let hosted;
   let port = 0;
+  // Made before any game starts: a run of the native runner between a game's third frame and
+  // the comparison (slow on a loaded machine) would let the page's game move on too far.
+  const startFrame = runner ? nativeStartFrame(nativeRunner) : null;
   const suite = {
     siteDir: resolve(siteArg),
     nativeRunner,
@@ -138,7 +142,7 @@ export function browserSuite(file, { runner = false, host = (siteDir) => siteDir
       await page.mouse.click(x, y);
       await page.waitForFunction(() => window.perumia.frames >= 3, { timeout: 10000 });
     },
-    nativeStartFrame: () => nativeStartFrame(nativeRunner),
+    nativeStartFrame: () => startFrame,
   };
   before(async () => {
     hosted = host(suite.siteDir);
