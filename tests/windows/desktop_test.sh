@@ -40,15 +40,22 @@ await_client() {  # GEOMETRY WHAT
     return 1
 }
 # The shot SHOT (WxH+X+Y of the screen) shows the picture at SCALE: every game pixel a uniform
-# SCALE x SCALE block, and the picture at 1 x the playfield.
+# SCALE x SCALE block, and the picture at 1 x the playfield. The screen is read while the game
+# goes on, and Wine puts a frame on it in parts: a shot may hold the top of one frame over the
+# bottom of the next, which breaks the blocks of the one row of game pixels where they meet.
+# So the blocks may break within one such row, never in two.
 check_blocks() {  # SHOT SCALE
     local w h
     read -r w h <<<"$(identify -format '%w %h' "$1")"
     convert "$1" -sample $((w / $2))x$((h / $2)) +repage "$1.small.png"
     convert "$1.small.png" -sample "${w}x$h" +repage "$1.big.png"
-    local differ
+    local differ broken
     differ="$(compare -metric AE "$1" "$1.big.png" null: 2>&1)"
-    [ "$differ" = 0 ] || fail "$1: $differ pixels break the ${2} x $2 blocks"
+    # The screen rows with a pixel off its block, as the game's rows they fall in.
+    broken="$(convert "$1" "$1.big.png" -compose difference -composite -colorspace gray -threshold 0 \
+        -scale "1x$h!" -threshold 0 txt:- | awk -F'[,:]' -v scale="$2" '/gray\(255\)/ { print int($2 / scale) }' |
+        sort -u | wc -l)"
+    [ "$broken" -le 1 ] || fail "$1: $differ pixels in $broken rows of game pixels break the ${2} x $2 blocks"
     check_playfield "$1.small.png"
 }
 # Waits (up to 15 s) for a message box of process PID and says its words, one a line; clicks
