@@ -323,6 +323,18 @@ describe('the game in the page', { concurrency: false }, () => {
   test('O brings the banner; the game tells the page, which offers a new game below it while the game runs on', async () => {
     assert.ok((await page.evaluate(screen.bannerPixels)) < 100, 'no banner before');
     assert.equal(await page.evaluate(() => window.perumia.gameOvers), 0);
+    // The frame shown when the game tells its game over, and when the page changes for it.
+    await page.evaluate(() => {
+      const p = window.perumia;
+      const at = window.gameOverAt = {};
+      for (const key of ['gameOvers', 'state']) {
+        let value = p[key];
+        Object.defineProperty(p, key, {
+          configurable: true, enumerable: true, get: () => value,
+          set: (v) => { value = v; if (key === 'gameOvers' || v === 'over') at[key] ??= p.frames; },
+        });
+      }
+    });
     await page.keyboard.press('KeyO');
     await page.waitForFunction(screen.bannerShown, { timeout: 5000 });
     await waitState(page, 'over', 2000);
@@ -342,6 +354,8 @@ describe('the game in the page', { concurrency: false }, () => {
       };
     });
     assert.equal(shown.told, 1, 'told once');
+    const at = await page.evaluate(() => window.gameOverAt);
+    assert.ok(at.state > at.gameOvers, `the page changes after the frame that told it is shown: ${JSON.stringify(at)}`);
     assert.equal(shown.notices, false, 'no notices link over the field, which plays on');
     assert.equal(shown.newGame, true, 'New game offered');
     assert.equal(shown.status, 'Game over');

@@ -731,9 +731,18 @@
 
   // The game's game over, told by the game: the page offers a new game (Enter, Space, a click
   // or a tap, or the button) below the banner, while the game runs on as before until the
-  // player starts again or ends it.
+  // player starts again or ends it. The page changes in a task of its own, after the game's
+  // frame: laying the page out anew takes a slow processor most of a frame's time, which in
+  // the frame would hold its picture back by as much.
   function gameOver() {
     perumia.gameOvers += 1;
+    const game = perumia.games;
+    setTimeout(() => {
+      if (perumia.games === game) showGameOver();
+    });
+  }
+
+  function showGameOver() {
     if (perumia.state !== 'running') return;
     perumia.state = 'over';
     showScreen('over');
