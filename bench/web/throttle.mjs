@@ -10,8 +10,9 @@
 // profiled window are given too, as a check on what the profiler's sampling costs. Last, in the
 // same browser at the same rate, the floor: a page that does nothing but put a still frame of
 // the game's size on a canvas scaled to the window's height, on the game's 16 ms beat, timed the
-// same way over 10 s (after a second to settle). Chromium's throttling halts the page's thread now and then for several
-// milliseconds whatever the page does, so such a page has late frames of its own.
+// same way over 10 s (after a second to settle). Chromium's throttling halts the page's thread
+// now and then for several milliseconds whatever the page does, so such a page has late frames
+// of its own.
 //
 //   node bench/web/throttle.mjs SITE_DIR [RATES] [BUSY_FRAME]
 // RATES is a comma list (1,4,6,8 unless given); the 10 s start at game frame BUSY_FRAME (2000).
